@@ -1,0 +1,122 @@
+// The application frame: the window, the main loop and the app object it drives.
+//
+// Frame order: update (the window is shown after the first), clear to the background when
+// the automatic background is on, the default screen view, draw, frame-rate meter, swap,
+// then poll the window system, which delivers input between one draw and the next update.
+// Everything runs on the main thread.
+#pragma once
+
+#include "stage/events.h"
+
+#include <memory>
+#include <string>
+
+namespace stage {
+
+enum class WindowMode { Windowed = 0, Fullscreen = 1, GameMode = 2 };
+
+struct WindowSettings {
+    int width = 1280;  ///< framebuffer pixels
+    int height = 720;  ///< framebuffer pixels
+    WindowMode mode = WindowMode::Windowed;
+    std::string title;
+    /// Show the window after the first update. Tests and benchmarks keep it hidden.
+    bool visible = true;
+    int samples = 4;
+    bool verticalSync = true;
+    bool resizable = true;
+};
+
+/// Initialises the platform once (shutdown at exit, signal handlers, the random seed, the
+/// clock) and opens the window with an OpenGL 2.1 context. When there is no display or no
+/// such context, prints one line on standard error saying which and exits with status 1.
+void setupOpenGL(int width, int height, WindowMode mode);
+void setupOpenGL(const WindowSettings& settings);
+
+/// The same without exiting: returns false with the reason in `error`.
+bool createWindow(const WindowSettings& settings, std::string* error);
+/// Closes the window and its context; stage can open a new one afterwards.
+void destroyWindow();
+bool hasWindow();
+
+/// The app's base. The platform calls the handlers on the main thread, between frames for
+/// input. Positions are framebuffer pixels.
+class BaseApp {
+public:
+    virtual ~BaseApp();
+
+    virtual void setup() {}
+    virtual void update() {}
+    virtual void draw() {}
+    virtual void exit() {}
+
+    virtual void windowResized(int width, int height) { (void)width, (void)height; }
+
+    virtual void keyPressed(int key) { (void)key; }
+    virtual void keyReleased(int key) { (void)key; }
+
+    virtual void mouseMoved(int x, int y) { (void)x, (void)y; }
+    virtual void mouseDragged(int x, int y, int button) { (void)x, (void)y, (void)button; }
+    virtual void mousePressed(int x, int y, int button) { (void)x, (void)y, (void)button; }
+    virtual void mouseReleased(int x, int y, int button) { (void)x, (void)y, (void)button; }
+    virtual void mouseScrolled(int x, int y, float scrollX, float scrollY) {
+        (void)x, (void)y, (void)scrollX, (void)scrollY;
+    }
+    virtual void mouseEntered(int x, int y) { (void)x, (void)y; }
+    virtual void mouseExited(int x, int y) { (void)x, (void)y; }
+
+    virtual void dragEvent(const DragInfo& info) { (void)info; }
+    virtual void gotMessage(const MessageArgs& message) { (void)message; }
+
+    /// The pointer as the app last saw it: set from each moved, dragged, pressed and released
+    /// event (truncated towards zero) before the handler of that name runs.
+    int mouseX = 0;
+    int mouseY = 0;
+
+    // Called by the platform's listeners; they record the pointer, then call the handler.
+    void onMouseMoved(MouseEventArgs& args);
+    void onMouseDragged(MouseEventArgs& args);
+    void onMousePressed(MouseEventArgs& args);
+    void onMouseReleased(MouseEventArgs& args);
+};
+
+/// Runs the app until the window closes, Escape is pressed or a termination signal
+/// arrives, paced by vertical sync (or, where the swap does not wait, by the monitor's
+/// refresh rate). Takes ownership and releases the app at the end. Returns 0.
+int runApp(std::shared_ptr<BaseApp> app);
+int runApp(BaseApp* app);
+
+// Stepping, for tests and benchmarks: runApp is startApp, stepApp until it returns false,
+// then finishApp. Steps are not paced.
+/// Takes shared ownership, registers the app's handlers on events() and calls setup.
+void startApp(std::shared_ptr<BaseApp> app);
+/// One frame (update, draw, swap, poll). Returns false once the app should end.
+bool stepApp();
+/// Runs the app's exit once, unregisters it and drops the platform's reference.
+void finishApp();
+/// The running app, or null.
+std::shared_ptr<BaseApp> getApp();
+
+/// Asks the loop to end after the current frame.
+void requestExit();
+bool isExitRequested();
+
+// The window.
+/// Framebuffer size in pixels (0 when minimised).
+int getWidth();
+int getHeight();
+WindowMode getWindowMode();
+/// Windowed <-> full screen on the window's current monitor; leaving full screen restores
+/// the earlier size and position. Game mode does not change. Fires windowResized.
+void toggleFullscreen();
+void setFullscreen(bool fullscreen);
+/// Swap interval 1 (on) or 0 (off).
+void setVerticalSync(bool on);
+bool getVerticalSync();
+void setWindowTitle(const std::string& title);
+/// Resizes the window so that its framebuffer is width x height.
+void setWindowShape(int width, int height);
+void iconifyWindow();
+void restoreWindow();
+
+} // namespace stage

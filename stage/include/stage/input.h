@@ -1,0 +1,37 @@
+// Input: the pointer and key state that the platform keeps, and the entry points through
+// which input enters the platform. The window system's callbacks feed these entry points;
+// a test may feed them too and exercise the same path. Main thread only.
+#pragma once
+
+namespace stage {
+
+/// The last pointer position in whole framebuffer pixels; 0 until the first mouse event.
+int getMouseX();
+int getMouseY();
+/// The position before the latest mouse event.
+int getPreviousMouseX();
+int getPreviousMouseY();
+
+/// Whether `button` is held; -1 asks whether any button is held.
+bool getMousePressed(int button = -1);
+/// Whether a key (as delivered in KeyEventArgs) is held; -1 asks whether any key is held.
+bool getKeyPressed(int key = -1);
+
+// Entry points. Each updates the input state, then notifies the matching event of events().
+// Positions are framebuffer pixels; fractions are truncated towards zero for the state.
+void notifyKeyPressed(int key);
+void notifyKeyReleased(int key);
+/// A move while a button is held is delivered as a drag.
+void notifyMouseMoved(float x, float y);
+void notifyMouseDragged(float x, float y, int button);
+void notifyMousePressed(float x, float y, int button);
+void notifyMouseReleased(float x, float y, int button);
+void notifyMouseScrolled(float x, float y, float scrollX, float scrollY);
+void notifyMouseEntered(float x, float y);
+void notifyMouseExited(float x, float y);
+void notifyWindowResized(int width, int height);
+
+/// Forgets held keys and buttons and puts the pointer back at (0, 0).
+void resetInput();
+
+} // namespace stage

@@ -1,0 +1,89 @@
+// Meshes: vertex and index lists drawn in one call, and VboMesh, which keeps them in GPU
+// buffers.
+#pragma once
+
+#include "stage/types.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace stage {
+
+enum class PrimitiveMode { Triangles, TriangleStrip, TriangleFan, Lines, LineStrip, LineLoop, Points };
+
+/// How polygons are drawn; Fill is 2.
+enum class PolyRenderMode { Points = 0, Wireframe = 1, Fill = 2 };
+
+/// Vertices in drawing coordinates (z = 0 for flat shapes), optional indices into them.
+class Mesh {
+public:
+    Mesh() = default;
+    virtual ~Mesh() = default;
+    Mesh(const Mesh&) = default;
+    Mesh& operator=(const Mesh&) = default;
+    Mesh(Mesh&&) = default;
+    Mesh& operator=(Mesh&&) = default;
+
+    void setMode(PrimitiveMode mode);
+    PrimitiveMode getMode() const { return mode; }
+
+    void addVertex(const Vec3f& v);
+    void addVertices(const std::vector<Vec3f>& vs);
+    void addIndex(std::uint32_t i);
+    void addIndices(const std::vector<std::uint32_t>& is);
+    void addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+
+    const std::vector<Vec3f>& getVertices() const { return vertices; }
+    const std::vector<std::uint32_t>& getIndices() const { return indices; }
+    std::size_t getNumVertices() const { return vertices.size(); }
+    std::size_t getNumIndices() const { return indices.size(); }
+    bool hasIndices() const { return !indices.empty(); }
+
+    /// Removes every vertex and index; the mode stays.
+    virtual void clear();
+
+    /// Draws as filled polygons in the current colour, whatever the style's fill setting,
+    /// which it leaves as it was.
+    void draw() const { draw(PolyRenderMode::Fill); }
+    virtual void draw(PolyRenderMode renderMode) const;
+    void drawWireframe() const { draw(PolyRenderMode::Wireframe); }
+
+protected:
+    PrimitiveMode mode = PrimitiveMode::Triangles;
+    std::vector<Vec3f> vertices;
+    std::vector<std::uint32_t> indices;
+};
+
+/// A mesh whose data lives in GPU buffers, uploaded at the first draw after a change. The
+/// buffers are released with the mesh (or with the GL context, whichever goes first).
+class VboMesh : public Mesh {
+public:
+    VboMesh() = default;
+    ~VboMesh() override;
+    /// Copies the data; the copy makes buffers of its own at its first draw.
+    VboMesh(const VboMesh& other);
+    VboMesh& operator=(const VboMesh& other);
+    /// Copies vertices, indices and mode; the upload happens at the next draw.
+    VboMesh& operator=(const Mesh& mesh);
+
+    /// The OpenGL usage hint for the buffers (GL_STATIC_DRAW, 35044, by default).
+    void setUsage(int usage);
+    int getUsage() const { return usage; }
+    /// Whether the GPU buffers hold the current data.
+    bool isUploaded() const;
+
+    void clear() override;
+    using Mesh::draw;
+    void draw(PolyRenderMode renderMode) const override;
+
+private:
+    void release() const;
+
+    int usage = 35044;
+    mutable unsigned int vertexBuffer = 0;
+    mutable unsigned int indexBuffer = 0;
+    mutable unsigned long long contextGeneration = 0; // which GL context owns the buffers
+    mutable bool dirty = true;
+};
+
+} // namespace stage
