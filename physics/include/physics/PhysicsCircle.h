@@ -39,5 +39,7 @@ public:
     void draw() override;
 
 private:
+    void applyRule(stage::Vec2f point, float amount, bool repel);
+
     float radius = 0.0f;
 };

@@ -48,6 +48,8 @@ public:
     void draw() override;
 
 private:
+    void applyRule(stage::Vec2f point, float amount, bool repel);
+
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     stage::VboMesh mesh;

@@ -91,13 +91,19 @@ protected:
     /// wrappers are destroyed through their own class, never through this base.
     ~PhysicsShape();
 
+    /// The checks every setup makes once it has a world: no step in progress (in that world
+    /// or the one of the body held) and a finite centre. Logs "<who> - <why> -" and returns
+    /// false when one fails.
+    bool canSetup(const b2World* world, float x, float y, const char* who) const;
+    /// Whether a fixture of this area (square metres) gets a finite mass at the density set;
+    /// the engine asserts on an overflowing one. Logs "<who> - <why> -" when not.
+    bool massFits(float area, const char* who) const;
     /// The part of a derived setup that is the same for every kind: replaces the body held
     /// (if any) with a new one at (x, y) pixels made from bodyDef and one fixture of `shape`
-    /// with the material values. The caller has checked the world and its arguments.
+    /// with the material values. The caller has made the checks above.
     void createBody(b2World* world, float x, float y, const b2Shape& shape);
-    /// Whether bodies can be made or destroyed in `world` (and in the world of the body
-    /// held) now, that is, no step is in progress. Logs "<who> - <why> -" when not.
-    bool canChangeWorld(const b2World* world, const char* who) const;
+    /// Applies each force at its point, negated when `repel`; wakes the body.
+    void applyForces(const AppliedForce* forces, int count, bool repel);
 
     b2FixtureDef fixtureDef;
     b2BodyDef bodyDef;
