@@ -1,1 +1,169 @@
-// stub
+#include "SwarmApp.h"
+
+#include "stage/frame_rate.h"
+#include "stage/graphics.h"
+#include "stage/input.h"
+#include "stage/log.h"
+#include "stage/text.h"
+#include "stage/utils.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int initialBodiesOfEachKind = 100;
+
+constexpr float density = 3.0f;
+constexpr float bounce = 0.53f;
+constexpr float friction = 0.9f;
+
+// Pixels; a body added by key is never one of the smallest.
+constexpr float initialRadiusMin = 10.0f, initialRadiusMax = 20.0f;
+constexpr float initialSideMin = 4.0f, initialSideMax = 20.0f;
+constexpr float addedSizeMin = 14.0f, addedSizeMax = 20.0f;
+
+constexpr int repulsionRadius = 200;
+constexpr int repulsionRadiusPressed = 300;
+constexpr float repulsionAmount = 9.0f;
+constexpr float attractionAmount = 4.0f;
+
+constexpr int backgroundColor = 0xFDEFC2;
+constexpr int circleColor = 0xF6C738;
+constexpr int rectColor = 0xBF2545;
+constexpr int textColor = 0x444342;
+
+constexpr int keyCircle = 'c';
+constexpr int keyRect = 'b';
+constexpr int keyFullscreen = 't';
+
+// Integer halving: an odd size truncates, so every body lands on a whole pixel.
+float centreX() {
+    return static_cast<float>(stage::getWidth() / 2);
+}
+float centreY() {
+    return static_cast<float>(stage::getHeight() / 2);
+}
+
+// Inside the radius the body is pushed away, at or beyond it pulled in: one call each frame.
+template <class Body> void pushOrPull(Body& body, stage::Vec2f pointer, float radius) {
+    const stage::Vec2f position = body.getPosition();
+    const float dx = position.x - pointer.x;
+    const float dy = position.y - pointer.y;
+    if (std::sqrt(dx * dx + dy * dy) < radius) {
+        body.addRepulsionForce(pointer, repulsionAmount);
+    } else {
+        body.addAttractionPoint(pointer, attractionAmount);
+    }
+}
+
+} // namespace
+
+void SwarmApp::setup() {
+    stage::setVerticalSync(true);
+    stage::backgroundHex(backgroundColor, 255);
+    stage::setLogLevel(1);
+    stage::disableAntiAliasing();
+
+    physics.init();
+    physics.setGravity(0.0f, 0.0f);
+    physics.setFPS(60.0f);
+
+    for (int i = 0; i < initialBodiesOfEachKind; ++i) {
+        const float radius = stage::random(initialRadiusMin, initialRadiusMax);
+        addCircle(centreX(), centreY(), radius);
+        const float width = stage::random(initialSideMin, initialSideMax);
+        const float height = stage::random(initialSideMin, initialSideMax);
+        addRect(centreX(), centreY(), width, height);
+    }
+}
+
+void SwarmApp::update() {
+    physics.update();
+
+    const stage::Vec2f pointer(static_cast<float>(stage::getMouseX()),
+                               static_cast<float>(stage::getMouseY()));
+    const float radius =
+        static_cast<float>(stage::getMousePressed(-1) ? repulsionRadiusPressed : repulsionRadius);
+    for (std::size_t i = 0; i < circles.size(); ++i) {
+        pushOrPull(*circles[i], pointer, radius);
+    }
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        pushOrPull(*rects[i], pointer, radius);
+    }
+}
+
+void SwarmApp::draw() {
+    // Fill and colour before every body: a body's draw may leave either changed.
+    for (const auto& circle : circles) {
+        stage::fill();
+        stage::setHexColor(circleColor);
+        circle->draw();
+    }
+    for (const auto& rect : rects) {
+        stage::fill();
+        stage::setHexColor(rectColor);
+        rect->draw();
+    }
+
+    physics.drawGround();
+
+    std::string text;
+    text += "Press [c] for circles\n";
+    text += "Press [b] for blocks\n";
+    text += "Total Bodies: " + stage::toString<int>(physics.getBodyCount()) + "\n";
+    text += "Total Joints: " + stage::toString<int>(physics.getJointCount()) + "\n\n";
+    text += "FPS: " + stage::toString(stage::getFrameRate(), 1) + "\n";
+    stage::setHexColor(textColor);
+    stage::drawBitmapString(text, 30.0f, 30.0f);
+}
+
+void SwarmApp::keyPressed(int key) {
+    // Three separate tests, each made whatever the one before found.
+    if (key == keyCircle) {
+        const float radius = stage::random(addedSizeMin, addedSizeMax);
+        addCircle(static_cast<float>(mouseX), static_cast<float>(mouseY), radius);
+    }
+    if (key == keyRect) {
+        const float width = stage::random(addedSizeMin, addedSizeMax);
+        const float height = stage::random(addedSizeMin, addedSizeMax);
+        addRect(static_cast<float>(mouseX), static_cast<float>(mouseY), width, height);
+    }
+    if (key == keyFullscreen) {
+        stage::toggleFullscreen();
+    }
+}
+
+void SwarmApp::keyReleased(int key) {
+    (void)key;
+}
+
+void SwarmApp::mouseMoved(int x, int y) {
+    (void)x, (void)y;
+}
+
+void SwarmApp::mouseDragged(int x, int y, int button) {
+    (void)x, (void)y, (void)button;
+}
+
+void SwarmApp::mousePressed(int x, int y, int button) {
+    (void)x, (void)y, (void)button;
+}
+
+void SwarmApp::mouseReleased(int x, int y, int button) {
+    (void)x, (void)y, (void)button;
+}
+
+void SwarmApp::addCircle(float x, float y, float radius) {
+    std::shared_ptr<PhysicsCircle> circle(new PhysicsCircle());
+    circle->setPhysics(density, bounce, friction);
+    circle->setup(physics.getWorld(), x, y, radius);
+    circles.push_back(circle);
+}
+
+void SwarmApp::addRect(float x, float y, float width, float height) {
+    std::shared_ptr<PhysicsRect> rect(new PhysicsRect());
+    rect->setPhysics(density, bounce, friction);
+    rect->setup(physics.getWorld(), x, y, width, height);
+    rects.push_back(rect);
+}

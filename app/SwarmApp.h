@@ -1,0 +1,47 @@
+// The sketch: a weightless world of circles and rectangles that swarm round the pointer.
+// The platform drives it (setup once, then update and draw every frame, input in between)
+// and owns it.
+#pragma once
+
+#include "physics/PhysicsCircle.h"
+#include "physics/PhysicsRect.h"
+#include "physics/PhysicsWorld.h"
+#include "stage/app.h"
+
+#include <memory>
+#include <vector>
+
+class SwarmApp : public stage::BaseApp {
+public:
+    ~SwarmApp() override = default;
+
+    /// Platform settings, the world without gravity stepped at 60 Hz, then 100 circles and
+    /// 100 rectangles at the window's centre.
+    void setup() override;
+    /// One world step, then the forces round the pointer, which act in the next step.
+    void update() override;
+    /// Circles, then rectangles over them, then the text overlay on top.
+    void draw() override;
+    /// 'c' adds a circle and 'b' a rectangle at the pointer; 't' toggles full screen.
+    void keyPressed(int key) override;
+    void keyReleased(int key) override;
+    void mouseMoved(int x, int y) override;
+    void mouseDragged(int x, int y, int button) override;
+    void mousePressed(int x, int y, int button) override;
+    void mouseReleased(int x, int y, int button) override;
+
+    // Read access for tests and benchmarks; the lists only ever grow.
+    const PhysicsWorld& getPhysics() const { return physics; }
+    const std::vector<std::shared_ptr<PhysicsCircle>>& getCircles() const { return circles; }
+    const std::vector<std::shared_ptr<PhysicsRect>>& getRects() const { return rects; }
+
+private:
+    void addCircle(float x, float y, float radius);
+    void addRect(float x, float y, float width, float height);
+
+    // Declared in this order so that destruction releases every body (rectangles, then
+    // circles) before the world they live in.
+    PhysicsWorld physics;
+    std::vector<std::shared_ptr<PhysicsCircle>> circles;
+    std::vector<std::shared_ptr<PhysicsRect>> rects;
+};
