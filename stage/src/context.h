@@ -5,9 +5,8 @@
 #include "graphics_state.h"
 #include "input_state.h"
 #include "log_state.h"
-#include "window_state.h"
-
 #include "stage/events.h"
+#include "window_state.h"
 
 namespace stage::detail {
 
@@ -24,5 +23,8 @@ struct Context {
 /// The one context. Made on first use and never destroyed, so that functions called from
 /// exit handlers and static destructors still find it.
 Context& context();
+
+/// Seconds from a monotonic clock with an arbitrary origin.
+double monotonicSeconds();
 
 } // namespace stage::detail

@@ -1,11 +1,14 @@
-// Window and loop state. Part of the platform context.
+// Window, loop and process state. Part of the platform context.
 #pragma once
 
 #include "stage/app.h"
 #include "stage/frame_rate.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 struct GLFWwindow;
 
@@ -26,17 +29,26 @@ struct WindowState {
 
 struct LoopState {
     std::shared_ptr<BaseApp> app;
+    // Undo the app's registrations on events().
+    std::vector<std::function<void()>> unregister;
     bool exitRequested = false;
+    bool exitCalled = false;
     bool shown = false;
     unsigned long long frameNum = 0;
     FrameRateMeter meter;
+    FramePacer pacer;
 };
 
 struct PlatformState {
     bool initialised = false;
+    bool glfwStarted = false;
+    bool shutDown = false;
     double clockStart = 0.0;
+    // GLFW's latest complaint, for the message when the window cannot be made.
+    std::string lastGlfwError;
     // Written by the signal handler, read by the loop; lock-free, so async-signal-safe.
     std::atomic<int> pendingSignal{0};
+    static_assert(std::atomic<int>::is_always_lock_free, "signal flag must be lock-free");
 };
 
 } // namespace stage::detail

@@ -36,6 +36,31 @@ private:
     float rate;
 };
 
+/// The loop's own pacing for where the buffer swap does not wait for the display (some drivers,
+/// virtual displays): frames start at most `rate` times per second, on a steady grid. Where
+/// the swap does wait, every frame has already taken its period and the pacer adds nothing.
+/// Works on clock readings that the caller hands in, so a test can drive it.
+class FramePacer {
+public:
+    /// Rates that are not positive and finite mean 60.
+    explicit FramePacer(double rate = 60.0);
+
+    void setRate(double rate);
+    double getRate() const { return 1.0 / period; }
+
+    /// Called when a frame has been presented at `seconds` (a monotonic reading); returns how
+    /// many seconds to wait before the next frame starts (0 for none). A frame that overran its
+    /// period starts the grid afresh instead of being made up by a burst of short frames.
+    double delayAfterFrame(double seconds);
+
+    void reset();
+
+private:
+    double period;
+    double last = 0.0; // when the latest frame counted as started
+    bool started = false;
+};
+
 /// The running app's measured frame rate (60 until the second frame).
 float getFrameRate();
 /// Frames drawn since the app started.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -15,7 +16,8 @@ void seedRandom(unsigned int seed);
 
 /// A float in [min, max) from the next rand(): with lo the smaller and hi the larger
 /// argument and n = rand(), the larger of lo and (lo + (hi - lo) * n * 2^-31) * (1 - 2^-23),
-/// all in single precision.
+/// all in single precision. The last factor keeps the result below hi only when hi is
+/// positive; for hi <= 0 the largest n may give hi itself or a little above.
 float random(float min, float max);
 /// random(0, max).
 float random(float max);
@@ -25,6 +27,7 @@ float randomFromValue(float min, float max, int n);
 /// Decimal text of a value as a stream writes it ("42", "-7").
 template <class T> std::string toString(const T& value) {
     std::ostringstream out;
+    out.imbue(std::locale::classic()); // no digit grouping, whatever the global locale
     out << value;
     return out.str();
 }

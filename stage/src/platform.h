@@ -1,0 +1,32 @@
+// Seams between the platform's own parts: start-up and signals (platform.cpp), the window
+// (window.cpp) and the loop (app.cpp). Internal to stage.
+#pragma once
+
+namespace stage::detail {
+
+/// Once per process: the shutdown routine at exit, the signal handlers, the random seed and
+/// the clock. Later calls do nothing.
+void initPlatform();
+
+/// Takes the signal that arrived since the last call (0 when none): logs its name and asks
+/// the loop to end. Returns whether there was one.
+bool handlePendingSignal();
+
+/// The name of one of the termination signals ("SIGTERM"), or "signal" for others.
+const char* signalName(int signal);
+
+/// A pointer coordinate in whole pixels: truncated towards zero, NaN as 0, and clamped to
+/// what an int holds.
+int wholePixels(float value);
+
+// The window, for the loop.
+/// Shows the window (once, after the first update) unless the settings keep it hidden.
+void showWindowOnce();
+void swapBuffers();
+void pollEvents();
+/// Whether the window system asked the window to close.
+bool windowShouldClose();
+/// The refresh rate of the monitor the window is on, 60 when unknown.
+double monitorRefreshRate();
+
+} // namespace stage::detail

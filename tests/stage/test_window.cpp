@@ -1,0 +1,144 @@
+// The window: creation and its failures, size, full screen, a minimised (0 x 0) framebuffer.
+#include "stage/events.h"
+#include "stage/input.h"
+#include "window_fixture.h"
+
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace stage;
+
+TEST_F(WindowTest, OpensAHiddenWindowOfTheRequestedFramebufferSizeWithGl21) {
+    EXPECT_TRUE(hasWindow());
+    EXPECT_EQ(getWidth(), 1280);
+    EXPECT_EQ(getHeight(), 720);
+    EXPECT_EQ(getWindowMode(), WindowMode::Windowed);
+    EXPECT_TRUE(getVerticalSync());
+
+    GLFWwindow* window = glfwGetCurrentContext();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(glfwGetWindowAttrib(window, GLFW_VISIBLE), GLFW_FALSE);
+    EXPECT_EQ(glfwGetWindowAttrib(window, GLFW_RESIZABLE), GLFW_TRUE);
+    EXPECT_NE(glfwGetWindowAttrib(window, GLFW_OPENGL_PROFILE), GLFW_OPENGL_CORE_PROFILE);
+    EXPECT_EQ(glfwGetWindowAttrib(window, GLFW_OPENGL_FORWARD_COMPAT), GLFW_FALSE);
+    int major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "%d.%d", &major,
+                          &minor),
+              2);
+    EXPECT_TRUE(major > 2 || (major == 2 && minor >= 1)) << major << "." << minor;
+    // The fixed-function pipeline is there: a core context would refuse these.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    EXPECT_EQ(depthBits, 24);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(WindowTest, CanBeClosedAndOpenedAgain) {
+    destroyWindow();
+    EXPECT_FALSE(hasWindow());
+    EXPECT_EQ(getWidth(), 0);
+    WindowSettings settings = hiddenSettings();
+    settings.width = 640;
+    settings.height = 480;
+    openWindow(settings);
+    EXPECT_EQ(getWidth(), 640);
+    EXPECT_EQ(getHeight(), 480);
+}
+
+struct ResizeLog {
+    std::vector<ResizeEventArgs> sizes;
+    int id = events().windowResized.add([this](ResizeEventArgs& a) { sizes.push_back(a); });
+    ~ResizeLog() { events().windowResized.remove(id); }
+};
+
+TEST_F(WindowTest, FullScreenFillsTheScreenAndTogglingBackRestoresSizeAndPosition) {
+    GLFWwindow* window = glfwGetCurrentContext();
+    glfwSetWindowPos(window, 100, 80);
+    int x0 = 0, y0 = 0;
+    glfwGetWindowPos(window, &x0, &y0);
+    ResizeLog resized;
+
+    toggleFullscreen();
+    EXPECT_EQ(getWindowMode(), WindowMode::Fullscreen);
+    EXPECT_EQ(getWidth(), 1920); // the Xvfb screen
+    EXPECT_EQ(getHeight(), 1080);
+    ASSERT_FALSE(resized.sizes.empty());
+    EXPECT_EQ(resized.sizes.back().width, 1920);
+    EXPECT_EQ(resized.sizes.back().height, 1080);
+
+    toggleFullscreen();
+    glfwPollEvents(); // late notices of the switch must not change the outcome
+    EXPECT_EQ(getWindowMode(), WindowMode::Windowed);
+    EXPECT_EQ(getWidth(), 1280);
+    EXPECT_EQ(getHeight(), 720);
+    EXPECT_EQ(resized.sizes.back().width, 1280);
+    EXPECT_EQ(resized.sizes.back().height, 720);
+    int x1 = 0, y1 = 0;
+    glfwGetWindowPos(window, &x1, &y1);
+    EXPECT_EQ(x1, x0);
+    EXPECT_EQ(y1, y0);
+}
+
+TEST_F(WindowTest, SetWindowShapeResizesTheFramebufferAndReportsIt) {
+    ResizeLog resized;
+    setWindowShape(800, 600);
+    EXPECT_EQ(getWidth(), 800);
+    EXPECT_EQ(getHeight(), 600);
+    ASSERT_EQ(resized.sizes.size(), 1u);
+    EXPECT_EQ(resized.sizes[0].width, 800);
+    glfwPollEvents(); // GLFW's own notice of the same size is not a second event
+    EXPECT_EQ(resized.sizes.size(), 1u);
+}
+
+TEST_F(WindowTest, VerticalSyncCanBeSwitched) {
+    setVerticalSync(false);
+    EXPECT_FALSE(getVerticalSync());
+    setVerticalSync(true);
+    EXPECT_TRUE(getVerticalSync());
+}
+
+// Each of these runs in a child process: GLFW's initialisation is process-wide.
+using WindowFailureDeathTest = ::testing::Test;
+
+TEST(WindowFailureDeathTest, NoDisplayEndsWithOneLineNamingItAndStatusOne) {
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":bogus.0", 1);
+            unsetenv("WAYLAND_DISPLAY");
+            setupOpenGL(1280, 720, WindowMode::Windowed);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "^stage: no display[^\n]*\\(X11: [^\n]+\\)\n$");
+}
+
+TEST(WindowFailureDeathTest, CreateWindowReportsTheFailureInsteadOfExiting) {
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            std::string error;
+            const bool made = createWindow(WindowSettings{}, &error);
+            std::fprintf(stderr, "%s|%d", error.c_str(), hasWindow() ? 1 : 0);
+            std::exit(made ? 0 : 7);
+        },
+        ::testing::ExitedWithCode(7), "^no display[^\n|]*\\|0$");
+}
+
+TEST(WindowFailureDeathTest, ADriverBelowGl21EndsWithOneLineNamingIt) {
+    EXPECT_EXIT(
+        {
+            setenv("MESA_GL_VERSION_OVERRIDE", "2.0", 1);
+            setupOpenGL(1280, 720, WindowMode::Windowed);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "^stage: no OpenGL 2.1 context[^\n]*\n$");
+}
+
+} // namespace
