@@ -31,6 +31,8 @@ public:
 
     // Queries.
     bool isBody() const { return body != nullptr; }
+    /// The engine body; null without one. The world owns it: do not destroy it.
+    b2Body* getBody() const { return body; }
     /// The body's world; null without a body.
     b2World* getWorld() const;
     /// The body's centre of mass in pixels; (0, 0) without a body.
