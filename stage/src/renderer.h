@@ -1,6 +1,10 @@
 // Hooks between the window and loop (window.cpp, app.cpp) and the renderer (graphics.cpp,
-// mesh.cpp, text.cpp). Internal to stage.
+// mesh.cpp, path.cpp, text.cpp), and the renderer's shared drawing helpers. Internal to
+// stage.
 #pragma once
+
+#include "gl.h"
+#include "stage/types.h"
 
 namespace stage::detail {
 
@@ -14,5 +18,36 @@ void rendererContextDestroyed();
 void rendererBeginFrame();
 /// End of a frame, before the swap: unbalanced style or matrix pushes are reported.
 void rendererEndFrame();
+
+// Within the renderer. Every setter below skips the GL call when GL already holds the value.
+
+/// Whether a context is current and set up; nothing may call GL otherwise.
+bool rendererReady();
+/// The generation of the current context (WindowState::contextGeneration).
+unsigned long long rendererContextGeneration();
+
+/// Gets GL ready for an untextured draw in the current style: the current matrix as the
+/// modelview, the style's colour and blending, no texture, the polygon mode given (GL_FILL
+/// for anything filled), the vertex array on and no texture-coordinate array.
+void prepareUntexturedDraw(GLenum polygonMode);
+void setBlending(bool on);
+void setPolygonMode(GLenum mode);
+void setColorRGBA(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+void setTexture(GLuint texture); // 0: texturing off
+void setTexCoordArray(bool on);
+void bindArrayBuffer(GLuint buffer);
+void bindElementBuffer(GLuint buffer);
+/// glVertexPointer with floats; `pointer` is an offset when a buffer is bound.
+void setVertexPointer(GLint components, const void* pointer);
+void setTexCoordPointer(GLint components, const void* pointer);
+/// A buffer of the current context is going away: GL unbinds it, so must the cache.
+void forgetBuffer(GLuint buffer);
+/// Where a point of the current drawing coordinates lands in the window, in pixels from the
+/// top-left corner. False when it lies behind the eye or the window has no pixels.
+bool projectToWindow(const Vec3f& point, float& x, float& y);
+/// A pixel-exact orthographic view over the framebuffer (one unit per pixel, origin
+/// top-left), modelview at identity. restoreProjection() puts the current view back.
+void loadPixelProjection();
+void restoreProjection();
 
 } // namespace stage::detail

@@ -25,9 +25,9 @@ bool getBackgroundAuto();
 
 // The current style.
 struct Style {
-    Color color;            ///< opaque white at start
+    Color color; ///< opaque white at start
     bool filled = true;
-    bool blending = false;  ///< alpha blending
+    bool blending = false; ///< alpha blending
     int circleResolution = 20;
 };
 
@@ -78,6 +78,9 @@ Vec3f transformPoint(const Vec3f& point);
 /// z = 0 maps one unit to one pixel. The loop sets it before every draw. Resets the matrix
 /// stack.
 void setupScreen();
+/// The projection of the current view. The default screen view folds its camera in, so
+/// drawing coordinates start at identity: transformPoint gives pixels on the plane z = 0.
+const Matrix4& getProjectionMatrix();
 
 // Shapes, in the current colour and style.
 /// A polygon of the style's circle resolution: a triangle fan when filled, a closed line

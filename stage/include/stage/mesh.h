@@ -9,7 +9,15 @@
 
 namespace stage {
 
-enum class PrimitiveMode { Triangles, TriangleStrip, TriangleFan, Lines, LineStrip, LineLoop, Points };
+enum class PrimitiveMode {
+    Triangles,
+    TriangleStrip,
+    TriangleFan,
+    Lines,
+    LineStrip,
+    LineLoop,
+    Points
+};
 
 /// How polygons are drawn; Fill is 2.
 enum class PolyRenderMode { Points = 0, Wireframe = 1, Fill = 2 };
@@ -52,6 +60,8 @@ protected:
     PrimitiveMode mode = PrimitiveMode::Triangles;
     std::vector<Vec3f> vertices;
     std::vector<std::uint32_t> indices;
+    /// Counts changes, so that a copy on the GPU can tell whether it is stale.
+    std::uint64_t revision = 0;
 };
 
 /// A mesh whose data lives in GPU buffers, uploaded at the first draw after a change. The
@@ -83,7 +93,8 @@ private:
     mutable unsigned int vertexBuffer = 0;
     mutable unsigned int indexBuffer = 0;
     mutable unsigned long long contextGeneration = 0; // which GL context owns the buffers
-    mutable bool dirty = true;
+    mutable bool uploaded = false; // the buffers hold the data of uploadedRevision
+    mutable std::uint64_t uploadedRevision = 0;
 };
 
 } // namespace stage

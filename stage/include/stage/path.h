@@ -60,6 +60,7 @@ public:
 
 private:
     std::vector<std::vector<Vec3f>> outlines;
+    std::vector<bool> outlineClosed; // one flag per outline
     bool filled = true;
     bool lastClosed = false;
     WindingRule winding = WindingRule::Odd;
