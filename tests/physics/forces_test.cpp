@@ -28,18 +28,18 @@ struct CircleCase {
 };
 
 TEST(CircleForceRule, WorkedExamples) {
+    // clang-format off
     const CircleCase cases[] = {
         // A = (2/3, 0.4), B = (7/6, 0.4), Aw = (62/3, 12.4), Bw = (127/6, 12.4).
-        {"level", 600, 360, 0, 15, {900, 360}, 4, {112.0f / 3, -1.6f}, {106.0f / 3, -1.6f}, {30, 12}},
-        {"twice as far", 600, 360, 0, 15, {1200, 360}, 4, {232.0f / 3, -1.6f}, {226.0f / 3, -1.6f},
-         {40, 12}},
+        {"level",        600, 360,  0, 15, {900, 360},  4, {112.0f / 3, -1.6f}, {106.0f / 3, -1.6f}, {30, 12}},
+        {"twice as far", 600, 360,  0, 15, {1200, 360}, 4, {232.0f / 3, -1.6f}, {226.0f / 3, -1.6f}, {40, 12}},
         // Turned a quarter: A's offset is turned once, B's offset from A twice, to -x.
-        {"quarter turn", 600, 360, 90, 15, {900, 360}, 4, {41.6f, -8.0f / 3}, {43.6f, -8.0f / 3},
-         {30, 12}},
+        {"quarter turn", 600, 360, 90, 15, {900, 360},  4, {41.6f, -8.0f / 3},  {43.6f, -8.0f / 3},  {30, 12}},
         // At the origin A is the origin itself and B one radius (1 m) along +x.
-        {"origin", 0, 0, 0, 30, {30, 0}, 1, {1, 0}, {0, 0}, {1, 0}},
-        {"amount 9", 600, 360, 0, 15, {900, 360}, 9, {84, -3.6f}, {79.5f, -3.6f}, {30, 12}},
+        {"origin",         0,   0,  0, 30, {30, 0},     1, {1, 0},              {0, 0},              {1, 0}},
+        {"amount 9",     600, 360,  0, 15, {900, 360},  9, {84, -3.6f},         {79.5f, -3.6f},      {30, 12}},
     };
+    // clang-format on
     for (const CircleCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto forces = PhysicsCircle::attractionForces(transformAt(c.ox, c.oy, c.degrees),
@@ -86,9 +86,8 @@ TEST(RectForceRule, SumsToFourTimesTheOffsetAndTurnsNothing) {
     for (float degrees : angles) {
         for (const auto& size : sizes) {
             for (const stage::Vec2f& point : points) {
-                SCOPED_TRACE(testing::Message() << degrees << " deg, " << size[0] << "x"
-                                                << size[1] << ", point " << point.x << ","
-                                                << point.y);
+                SCOPED_TRACE(testing::Message() << degrees << " deg, " << size[0] << "x" << size[1]
+                                                << ", point " << point.x << "," << point.y);
                 b2PolygonShape box;
                 box.SetAsBox(size[0] / 60.0f, size[1] / 60.0f);
                 const b2Transform xf = transformAt(600, 360, degrees);
@@ -173,14 +172,13 @@ TEST_P(ForceApplication, MovesTheBodyAsTheRulePredicts) {
     EXPECT_TRUE(log.take().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothKinds, ForceApplication,
-    ::testing::Values(Applied{"circle_attract", true, false, 4, 0},
-                      Applied{"circle_repel", true, true, 9, 0},
-                      Applied{"circle_turned_attract", true, false, 4, 70},
-                      Applied{"rect_attract", false, false, 4, 0},
-                      Applied{"rect_repel", false, true, 9, 0},
-                      Applied{"rect_turned_repel", false, true, 9, -125}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothKinds, ForceApplication,
+                         ::testing::Values(Applied{"circle_attract", true, false, 4, 0},
+                                           Applied{"circle_repel", true, true, 9, 0},
+                                           Applied{"circle_turned_attract", true, false, 4, 70},
+                                           Applied{"rect_attract", false, false, 4, 0},
+                                           Applied{"rect_repel", false, true, 9, 0},
+                                           Applied{"rect_turned_repel", false, true, 9, -125}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

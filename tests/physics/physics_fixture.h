@@ -10,6 +10,7 @@
 #include "physics/PhysicsWorld.h"
 
 #include <box2d/box2d.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -80,3 +81,16 @@ inline void expectSameMotion(const b2Body* actual, const b2Body* expected) {
     EXPECT_EQ(actual->GetPosition().y, expected->GetPosition().y);
     EXPECT_EQ(actual->GetAngle(), expected->GetAngle());
 }
+
+/// Runs an action once from inside the next contact that begins: from within a step, where
+/// Box2D asserts on bodies being made, moved or destroyed.
+class StepHook : public b2ContactListener {
+public:
+    std::function<void()> action;
+    void BeginContact(b2Contact*) override {
+        if (action) {
+            action();
+            action = nullptr;
+        }
+    }
+};

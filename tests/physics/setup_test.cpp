@@ -14,59 +14,63 @@ bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-TEST_F(PhysicsTest, CircleWithoutMaterialIsStaticAndStaysPut) {
-    PhysicsCircle c;
-    c.setup(engine(), 640.0f, 360.0f, 15.0f);
-    ASSERT_TRUE(c.isBody());
-    const b2Body* b = c.getBody();
-    EXPECT_EQ(b->GetType(), b2_staticBody);
+// The one fixture of a body just set up, after checking what every set-up body shares:
+// its type, where it is, unturned, allowed to sleep, and the material it was given.
+const b2Fixture* checkedFixture(const b2Body* b, b2BodyType type, b2Vec2 position, float density,
+                                float restitution, float friction) {
+    EXPECT_NE(b, nullptr);
+    if (b == nullptr) {
+        return nullptr;
+    }
+    EXPECT_EQ(b->GetType(), type);
+    EXPECT_EQ(b->GetPosition(), position);
+    EXPECT_EQ(b->GetAngle(), 0.0f);
+    EXPECT_TRUE(b->IsSleepingAllowed());
     const b2Fixture* f = b->GetFixtureList();
-    EXPECT_EQ(f->GetDensity(), 0.0f);
-    EXPECT_EQ(f->GetFriction(), 0.0f);
-    EXPECT_EQ(f->GetRestitution(), 0.0f);
-    c.addAttractionPoint(stage::Vec2f(900.0f, 360.0f), 4.0f);
-    c.addRepulsionForce(stage::Vec2f(900.0f, 360.0f), 9.0f);
-    world.update();
-    EXPECT_EQ(c.getPosition(), stage::Vec2f(640.0f, 360.0f));
-    EXPECT_EQ(c.getRotation(), 0.0f);
-    EXPECT_TRUE(log.take().empty());
+    EXPECT_NE(f, nullptr);
+    if (f == nullptr) {
+        return nullptr;
+    }
+    EXPECT_EQ(f->GetNext(), nullptr);
+    EXPECT_EQ(f->GetDensity(), density);
+    EXPECT_EQ(f->GetRestitution(), restitution);
+    EXPECT_EQ(f->GetFriction(), friction);
+    return f;
 }
 
-TEST_F(PhysicsTest, RectWithoutMaterialIsStaticAndStaysPut) {
+TEST_F(PhysicsTest, WithoutMaterialBothKindsAreStaticAndStayPut) {
+    PhysicsCircle c;
+    c.setup(engine(), 640.0f, 360.0f, 15.0f);
     PhysicsRect r;
-    r.setup(engine(), 640.0f, 360.0f, 12.0f, 6.0f);
-    ASSERT_TRUE(r.isBody());
-    const b2Body* b = r.getBody();
-    EXPECT_EQ(b->GetType(), b2_staticBody);
-    const b2Fixture* f = b->GetFixtureList();
-    EXPECT_EQ(f->GetDensity(), 0.0f);
-    EXPECT_EQ(f->GetFriction(), 0.0f);
-    EXPECT_EQ(f->GetRestitution(), 0.0f);
+    r.setup(engine(), 640.0f, 300.0f, 12.0f, 6.0f);
+    EXPECT_NE(
+        checkedFixture(c.getBody(), b2_staticBody, b2Vec2(640.0f / 30.0f, 12.0f), 0.0f, 0.0f, 0.0f),
+        nullptr);
+    EXPECT_NE(
+        checkedFixture(r.getBody(), b2_staticBody, b2Vec2(640.0f / 30.0f, 10.0f), 0.0f, 0.0f, 0.0f),
+        nullptr);
+    c.addAttractionPoint(stage::Vec2f(900.0f, 360.0f), 4.0f);
+    c.addRepulsionForce(stage::Vec2f(900.0f, 360.0f), 9.0f);
     r.addAttractionPoint(stage::Vec2f(900.0f, 360.0f), 4.0f);
     r.addRepulsionForce(stage::Vec2f(900.0f, 300.0f), 9.0f);
     world.update();
-    EXPECT_EQ(r.getPosition(), stage::Vec2f(640.0f, 360.0f));
+    EXPECT_EQ(c.getPosition(), stage::Vec2f(640.0f, 360.0f));
+    EXPECT_EQ(c.getRotation(), 0.0f);
+    EXPECT_EQ(r.getPosition(), stage::Vec2f(640.0f, 300.0f));
+    EXPECT_EQ(r.getRotation(), 0.0f);
     EXPECT_TRUE(log.take().empty());
 }
 
 TEST_F(PhysicsTest, CircleWithMaterialIsADynamicDisc) {
     auto c = makeCircle(640.0f, 360.0f, 15.0f);
     const b2Body* b = c->getBody();
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->GetType(), b2_dynamicBody);
-    EXPECT_EQ(b->GetPosition(), b2Vec2(640.0f / 30.0f, 12.0f));
-    EXPECT_EQ(b->GetAngle(), 0.0f);
-    EXPECT_TRUE(b->IsSleepingAllowed());
-    const b2Fixture* f = b->GetFixtureList();
+    const b2Fixture* f =
+        checkedFixture(b, b2_dynamicBody, b2Vec2(640.0f / 30.0f, 12.0f), 3.0f, 0.53f, 0.9f);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->GetNext(), nullptr);
     ASSERT_EQ(f->GetType(), b2Shape::e_circle);
     const auto* disc = static_cast<const b2CircleShape*>(f->GetShape());
     EXPECT_EQ(disc->m_radius, 0.5f);
     EXPECT_EQ(disc->m_p, b2Vec2(0.0f, 0.0f));
-    EXPECT_EQ(f->GetDensity(), 3.0f);
-    EXPECT_EQ(f->GetRestitution(), 0.53f);
-    EXPECT_EQ(f->GetFriction(), 0.9f);
     EXPECT_EQ(c->getRadius(), 15.0f);
     EXPECT_EQ(c->getPosition(), stage::Vec2f(640.0f, 360.0f));
     EXPECT_TRUE(log.take().empty());
@@ -75,14 +79,9 @@ TEST_F(PhysicsTest, CircleWithMaterialIsADynamicDisc) {
 TEST_F(PhysicsTest, RectWithMaterialIsADynamicBoxWithItsMesh) {
     auto r = makeRect(640.0f, 360.0f, 12.0f, 6.0f);
     const b2Body* b = r->getBody();
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->GetType(), b2_dynamicBody);
-    EXPECT_EQ(b->GetPosition(), b2Vec2(640.0f / 30.0f, 12.0f));
-    EXPECT_EQ(b->GetAngle(), 0.0f);
-    EXPECT_TRUE(b->IsSleepingAllowed());
-    const b2Fixture* f = b->GetFixtureList();
+    const b2Fixture* f =
+        checkedFixture(b, b2_dynamicBody, b2Vec2(640.0f / 30.0f, 12.0f), 3.0f, 0.53f, 0.9f);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->GetNext(), nullptr);
     ASSERT_EQ(f->GetType(), b2Shape::e_polygon);
     const auto* box = static_cast<const b2PolygonShape*>(f->GetShape());
     ASSERT_EQ(box->m_count, 4);
@@ -91,9 +90,6 @@ TEST_F(PhysicsTest, RectWithMaterialIsADynamicBoxWithItsMesh) {
         EXPECT_FLOAT_EQ(box->m_vertices[i].x, corners[i].x) << i;
         EXPECT_FLOAT_EQ(box->m_vertices[i].y, corners[i].y) << i;
     }
-    EXPECT_EQ(f->GetDensity(), 3.0f);
-    EXPECT_EQ(f->GetRestitution(), 0.53f);
-    EXPECT_EQ(f->GetFriction(), 0.9f);
     EXPECT_EQ(r->getWidth(), 12.0f);
     EXPECT_EQ(r->getHeight(), 6.0f);
     EXPECT_EQ(r->getPosition(), stage::Vec2f(640.0f, 360.0f));
@@ -114,8 +110,8 @@ TEST_F(PhysicsTest, RectWithMaterialIsADynamicBoxWithItsMesh) {
             EXPECT_EQ(v[k].z, 0.0f);
             used.insert({v[k].x, v[k].y});
         }
-        const float twice = (v[1].x - v[0].x) * (v[2].y - v[0].y) -
-                            (v[2].x - v[0].x) * (v[1].y - v[0].y);
+        const float twice =
+            (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
         EXPECT_EQ(std::fabs(twice) / 2.0f, 36.0f) << "triangle " << t / 3;
         area += std::fabs(twice) / 2.0f;
     }
@@ -263,16 +259,7 @@ TEST_F(PhysicsTest, TheSmallestAcceptedBodiesSurviveTheEngine) {
 
 // setup while the world steps: the engine would assert in CreateBody.
 TEST_F(PhysicsTest, SetupWhileTheWorldStepsIsRefused) {
-    class Inside : public b2ContactListener {
-    public:
-        std::function<void()> action;
-        void BeginContact(b2Contact*) override {
-            if (action) {
-                action();
-                action = nullptr;
-            }
-        }
-    } inside;
+    StepHook inside;
     engine()->SetContactListener(&inside);
     auto a = makeCircle(300.0f, 300.0f, 15.0f);
     auto b = makeRect(310.0f, 300.0f, 12.0f, 6.0f);

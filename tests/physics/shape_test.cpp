@@ -21,12 +21,24 @@ LoggedLine destructorLine(const void* handle) {
 }
 
 // The sketch's sizes for each kind, so one typed test covers both.
-void setupAt(PhysicsCircle& c, b2World* w, float x, float y) { c.setup(w, x, y, 15.0f); }
-void setupAt(PhysicsRect& r, b2World* w, float x, float y) { r.setup(w, x, y, 12.0f, 6.0f); }
-void pull(PhysicsCircle& c, stage::Vec2f p) { c.addAttractionPoint(p, 4.0f); }
-void pull(PhysicsRect& r, stage::Vec2f p) { r.addAttractionPoint(p, 4.0f); }
-void push(PhysicsCircle& c, stage::Vec2f p) { c.addRepulsionForce(p, 9.0f); }
-void push(PhysicsRect& r, stage::Vec2f p) { r.addRepulsionForce(p, 9.0f); }
+void setupAt(PhysicsCircle& c, b2World* w, float x, float y) {
+    c.setup(w, x, y, 15.0f);
+}
+void setupAt(PhysicsRect& r, b2World* w, float x, float y) {
+    r.setup(w, x, y, 12.0f, 6.0f);
+}
+void pull(PhysicsCircle& c, stage::Vec2f p) {
+    c.addAttractionPoint(p, 4.0f);
+}
+void pull(PhysicsRect& r, stage::Vec2f p) {
+    r.addAttractionPoint(p, 4.0f);
+}
+void push(PhysicsCircle& c, stage::Vec2f p) {
+    c.addRepulsionForce(p, 9.0f);
+}
+void push(PhysicsRect& r, stage::Vec2f p) {
+    r.addRepulsionForce(p, 9.0f);
+}
 
 template <class Shape> class ShapeTest : public PhysicsTest {
 protected:
@@ -210,9 +222,9 @@ TYPED_TEST(ShapeTest, SetPositionRefusesANonFinitePosition) {
     auto shape = this->make();
     for (stage::Vec2f bad : {stage::Vec2f(NAN, 1.0f), stage::Vec2f(1.0f, INFINITY)}) {
         shape->setPosition(bad);
-        EXPECT_EQ(this->log.take(), (std::vector<LoggedLine>{
-                                        {stage::LogLevel::Notice,
-                                         "PhysicsShape:: - position must be finite -"}}));
+        EXPECT_EQ(this->log.take(),
+                  (std::vector<LoggedLine>{
+                      {stage::LogLevel::Notice, "PhysicsShape:: - position must be finite -"}}));
         EXPECT_EQ(shape->getPosition(), stage::Vec2f(600.0f, 360.0f));
     }
 }
@@ -225,7 +237,8 @@ TYPED_TEST(ShapeTest, VelocityIsInMetresAndDampingScalesItOnce) {
     };
     const std::vector<Case> cases = {
         {"setVelocity", [](PhysicsShape& s) { s.setVelocity(5.0f, -6.0f); }, {5.0f, -6.0f}},
-        {"setVelocity(Vec2f)", [](PhysicsShape& s) { s.setVelocity(stage::Vec2f(5.0f, -6.0f)); },
+        {"setVelocity(Vec2f)",
+         [](PhysicsShape& s) { s.setVelocity(stage::Vec2f(5.0f, -6.0f)); },
          {5.0f, -6.0f}},
         {"setDamping(0.5)", [](PhysicsShape& s) { s.setDamping(0.5f); }, {1.0f, -2.0f}},
         {"setDamping(1, 0)", [](PhysicsShape& s) { s.setDamping(1.0f, 0.0f); }, {2.0f, 0.0f}},
@@ -274,12 +287,12 @@ TYPED_TEST(ShapeTest, ThresholdRepulsionComparesTheSquaredDistanceInMetres) {
         float expectedFx, expectedFy; // newtons; 0 for no force
     };
     const Case cases[] = {
-        {30.0f, 0.0f, 1.0f, 0.0f, 0.0f},    // 1 m: not less than 1
-        {27.0f, 0.0f, 1.0f, -4.5f, 0.0f},   // 0.9 m right: 0.9 * 5 to the left
-        {0.0f, -27.0f, 1.0f, 0.0f, 4.5f},   // above: pushed down the screen
-        {45.0f, 0.0f, 3.0f, -7.5f, 0.0f},   // 1.5 m: 2.25 < 3
-        {54.0f, 0.0f, 3.0f, 0.0f, 0.0f},    // 1.8 m: 3.24 is not, though 1.8 < 3
-        {300.0f, 0.0f, 1.0f, 0.0f, 0.0f},   // far away
+        {30.0f, 0.0f, 1.0f, 0.0f, 0.0f},  // 1 m: not less than 1
+        {27.0f, 0.0f, 1.0f, -4.5f, 0.0f}, // 0.9 m right: 0.9 * 5 to the left
+        {0.0f, -27.0f, 1.0f, 0.0f, 4.5f}, // above: pushed down the screen
+        {45.0f, 0.0f, 3.0f, -7.5f, 0.0f}, // 1.5 m: 2.25 < 3
+        {54.0f, 0.0f, 3.0f, 0.0f, 0.0f},  // 1.8 m: 3.24 is not, though 1.8 < 3
+        {300.0f, 0.0f, 1.0f, 0.0f, 0.0f}, // far away
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " threshold " << c.threshold);
@@ -301,8 +314,11 @@ TYPED_TEST(ShapeTest, RotationIsInDegreesAndNotWrapped) {
     const struct {
         float radians;
         float degrees;
-    } cases[] = {{0.0f, 0.0f},           {b2_pi / 2.0f, 90.0f},      {-3.0f * b2_pi, -540.0f},
-                 {5.0f * b2_pi, 900.0f}, {-b2_pi / 6.0f, -30.0f}};
+    } cases[] = {{0.0f, 0.0f},
+                 {b2_pi / 2.0f, 90.0f},
+                 {-3.0f * b2_pi, -540.0f},
+                 {5.0f * b2_pi, 900.0f},
+                 {-b2_pi / 6.0f, -30.0f}};
     auto shape = this->make();
     for (const auto& c : cases) {
         shape->getBody()->SetTransform(shape->getBody()->GetPosition(), c.radians);
@@ -323,16 +339,6 @@ TYPED_TEST(ShapeTest, RotationPastATurnAfterSpinning) {
 
 // Box2D asserts if a body is made, moved or destroyed while it steps; contact
 // notifications are where a caller could try. Each refusal leaves things as they were.
-class Inside : public b2ContactListener {
-public:
-    std::function<void()> action;
-    void BeginContact(b2Contact*) override {
-        if (action) {
-            action();
-            action = nullptr;
-        }
-    }
-};
 
 TYPED_TEST(ShapeTest, WhileTheWorldStepsChangesAreRefused) {
     const LoggedLine stepping{stage::LogLevel::Notice,
@@ -352,7 +358,7 @@ TYPED_TEST(ShapeTest, WhileTheWorldStepsChangesAreRefused) {
         PhysicsWorld w;
         w.init();
         w.setGravity(0.0f, 0.0f);
-        Inside inside;
+        StepHook inside;
         w.getWorld()->SetContactListener(&inside);
         auto a = std::make_unique<TypeParam>();
         a->setPhysics(1.0f, 0.0f, 0.0f);
