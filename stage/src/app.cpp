@@ -148,6 +148,7 @@ void startApp(std::shared_ptr<BaseApp> app) {
     state.pacer.reset();
     state.pacer.setRate(detail::monitorRefreshRate());
 
+    detail::rearmSignalHandlers();
     registerApp(state.app.get());
     EventArgs none;
     events().setup.notify(none);

@@ -66,6 +66,14 @@ void initPlatform() {
     platform.clockStart = monotonicSeconds();
 }
 
+void rearmSignalHandlers() {
+    PlatformState& platform = context().platform;
+    if (platform.initialised && platform.handlersDisarmed) {
+        platform.handlersDisarmed = false;
+        installHandlers();
+    }
+}
+
 const char* signalName(int signal) {
     switch (signal) {
     case SIGTERM:
@@ -84,10 +92,12 @@ const char* signalName(int signal) {
 }
 
 bool handlePendingSignal() {
-    const int signal = context().platform.pendingSignal.exchange(0, std::memory_order_relaxed);
+    PlatformState& platform = context().platform;
+    const int signal = platform.pendingSignal.exchange(0, std::memory_order_relaxed);
     if (signal == 0) {
         return false;
     }
+    platform.handlersDisarmed = true;
     log(LogLevel::Verbose, "received %s, closing", signalName(signal));
     requestExit();
     return true;

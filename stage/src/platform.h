@@ -12,6 +12,11 @@ void initPlatform();
 /// the loop to end. Returns whether there was one.
 bool handlePendingSignal();
 
+/// A handled signal leaves the defaults in place, so that a second one during the shutdown
+/// ends the process at once. An app started after that (a test's next one) gets the
+/// handlers back.
+void rearmSignalHandlers();
+
 /// The name of one of the termination signals ("SIGTERM"), or "signal" for others.
 const char* signalName(int signal);
 

@@ -48,6 +48,7 @@ struct PlatformState {
     std::string lastGlfwError;
     // Written by the signal handler, read by the loop; lock-free, so async-signal-safe.
     std::atomic<int> pendingSignal{0};
+    bool handlersDisarmed = false; // a signal was handled and the defaults are back
     static_assert(std::atomic<int>::is_always_lock_free, "signal flag must be lock-free");
 };
 

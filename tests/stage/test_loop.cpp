@@ -1,1 +1,264 @@
-#include <gtest/gtest.h>
+// The loop on a real window: frame order, the app's lifetime, signals, Escape, a minimised
+// framebuffer.
+#include "stage/events.h"
+#include "stage/frame_rate.h"
+#include "stage/input.h"
+#include "stage/log.h"
+#include "window_fixture.h"
+
+#include <GLFW/glfw3.h>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace stage;
+
+// Writes down every call; optionally raises a signal in setup or in the update of a frame.
+class LoopApp : public BaseApp {
+public:
+    std::vector<std::string>& calls;
+    int signalInSetup = 0;
+    int signalInUpdate = 0;
+    int signalFrame = 0; // the update (counted from 1) that raises it
+    bool* destroyedWithContext = nullptr;
+
+    explicit LoopApp(std::vector<std::string>& log) : calls(log) {}
+    ~LoopApp() override {
+        calls.push_back("destroyed");
+        if (destroyedWithContext) {
+            *destroyedWithContext = hasWindow() && glfwGetCurrentContext() != nullptr;
+        }
+    }
+
+    void setup() override {
+        calls.push_back("setup");
+        if (signalInSetup) {
+            std::raise(signalInSetup);
+        }
+    }
+    void update() override {
+        calls.push_back("update");
+        ++updates;
+        GLFWwindow* window = glfwGetCurrentContext();
+        visibleInUpdate.push_back(window && glfwGetWindowAttrib(window, GLFW_VISIBLE));
+        if (signalInUpdate && updates == signalFrame) {
+            std::raise(signalInUpdate);
+            calls.push_back("update after the signal");
+        }
+    }
+    void draw() override {
+        calls.push_back("draw");
+        GLFWwindow* window = glfwGetCurrentContext();
+        visibleInDraw.push_back(window && glfwGetWindowAttrib(window, GLFW_VISIBLE));
+        rateInDraw.push_back(getFrameRate());
+    }
+    void exit() override { calls.push_back("exit"); }
+    void keyPressed(int key) override {
+        calls.push_back("key " + std::to_string(key));
+        exitRequestedInKeyHandler = isExitRequested();
+    }
+
+    int updates = 0;
+    std::vector<bool> visibleInUpdate, visibleInDraw;
+    std::vector<float> rateInDraw;
+    bool exitRequestedInKeyHandler = false;
+};
+
+using Calls = std::vector<std::string>;
+
+class LoopTest : public WindowTest {
+protected:
+    Calls calls;
+    std::vector<std::string> logged;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        setLogLevel(LogLevel::Verbose);
+        setLogSink([this](LogLevel, const std::string&, const std::string& message) {
+            logged.push_back(message);
+        });
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        setLogSink(nullptr);
+        setLogLevel(LogLevel::Notice);
+    }
+
+    // Starts an app this test keeps only a weak reference to.
+    std::weak_ptr<LoopApp> start(const std::function<void(LoopApp&)>& configure = {}) {
+        auto app = std::make_shared<LoopApp>(calls);
+        if (configure) {
+            configure(*app);
+        }
+        startApp(app);
+        return app;
+    }
+};
+
+bool handlerIsDefault(int signal) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    return current.sa_handler == SIG_DFL;
+}
+
+TEST_F(LoopTest, SetupOnceThenUpdateBeforeDrawEveryFrameThenExitOnceAndRelease) {
+    const std::weak_ptr<LoopApp> app = start();
+    EXPECT_EQ(calls, (Calls{"setup"}));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(stepApp());
+    }
+    EXPECT_EQ(calls, (Calls{"setup", "update", "draw", "update", "draw", "update", "draw"}));
+    EXPECT_EQ(getFrameNum(), 3u);
+    EXPECT_FALSE(app.expired()); // the platform holds it
+
+    calls.clear();
+    finishApp();
+    finishApp();
+    EXPECT_EQ(calls, (Calls{"exit", "destroyed"}));
+    EXPECT_TRUE(app.expired());
+    EXPECT_EQ(getApp(), nullptr);
+    EXPECT_EQ(events().update.size(), 0u);
+    EXPECT_EQ(events().keyPressed.size(), 0u); // the Escape listener too
+}
+
+TEST_F(LoopTest, TheAppIsDestroyedWhileItsGlContextStillExists) {
+    bool withContext = false;
+    start([&](LoopApp& a) { a.destroyedWithContext = &withContext; });
+    stepApp();
+    finishApp();
+    EXPECT_TRUE(withContext);
+}
+
+TEST_F(LoopTest, TheWindowIsShownAfterTheFirstUpdateBeforeTheFirstDraw) {
+    destroyWindow();
+    WindowSettings visible;
+    openWindow(visible);
+    const std::weak_ptr<LoopApp> weak = start();
+    stepApp();
+    stepApp();
+    const auto app = weak.lock();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->visibleInUpdate, (std::vector<bool>{false, true}));
+    EXPECT_EQ(app->visibleInDraw, (std::vector<bool>{true, true}));
+}
+
+TEST_F(LoopTest, AHiddenWindowStaysHidden) {
+    const std::weak_ptr<LoopApp> weak = start();
+    stepApp();
+    stepApp();
+    EXPECT_EQ(weak.lock()->visibleInDraw, (std::vector<bool>{false, false}));
+}
+
+TEST_F(LoopTest, TheFrameRateReadsSixtyInTheFirstFrameAndNeverZero) {
+    const std::weak_ptr<LoopApp> weak = start();
+    for (int i = 0; i < 5; ++i) {
+        stepApp();
+    }
+    const std::vector<float> rates = weak.lock()->rateInDraw;
+    ASSERT_EQ(rates.size(), 5u);
+    EXPECT_EQ(rates[0], 60.0f);
+    for (float rate : rates) {
+        EXPECT_GT(rate, 0.0f);
+    }
+}
+
+TEST_F(LoopTest, EscapeEndsTheLoopAfterTheAppsKeyHandler) {
+    const std::weak_ptr<LoopApp> weak = start();
+    ASSERT_TRUE(stepApp());
+    notifyKeyPressed('e');
+    ASSERT_TRUE(stepApp());
+    notifyKeyPressed(KeyEscape);
+    EXPECT_FALSE(weak.lock()->exitRequestedInKeyHandler);
+    EXPECT_FALSE(stepApp());
+    finishApp();
+    EXPECT_EQ(calls, (Calls{"setup", "update", "draw", "key 101", "update", "draw", "key 27",
+                            "exit", "destroyed"}));
+}
+
+class SignalTest : public LoopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, ASignalDuringAFrameEndsTheLoopAfterThatFrame) {
+    const int signal = GetParam();
+    start([&](LoopApp& a) {
+        a.signalInUpdate = signal;
+        a.signalFrame = 2;
+    });
+    EXPECT_TRUE(stepApp());
+    EXPECT_FALSE(stepApp());
+    EXPECT_FALSE(stepApp());
+    finishApp();
+    EXPECT_EQ(calls, (Calls{"setup", "update", "draw", "update", "update after the signal", "draw",
+                            "exit", "destroyed"}));
+    for (int s : {SIGTERM, SIGQUIT, SIGINT, SIGHUP, SIGABRT}) {
+        EXPECT_TRUE(handlerIsDefault(s)) << s;
+    }
+    const std::string name = signal == SIGTERM   ? "SIGTERM"
+                             : signal == SIGQUIT ? "SIGQUIT"
+                             : signal == SIGINT  ? "SIGINT"
+                             : signal == SIGHUP  ? "SIGHUP"
+                                                 : "SIGABRT";
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(name), std::string::npos) << logged[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminationSignals, SignalTest,
+                         ::testing::Values(SIGTERM, SIGQUIT, SIGINT, SIGHUP, SIGABRT));
+
+TEST_F(LoopTest, ASignalDuringSetupEndsTheLoopBeforeTheFirstFrame) {
+    start([](LoopApp& a) { a.signalInSetup = SIGTERM; });
+    EXPECT_TRUE(isExitRequested());
+    EXPECT_FALSE(stepApp());
+    finishApp();
+    EXPECT_EQ(calls, (Calls{"setup", "exit", "destroyed"}));
+    EXPECT_TRUE(handlerIsDefault(SIGTERM));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("SIGTERM"), std::string::npos);
+}
+
+TEST_F(LoopTest, RunAppOwnsARawAppRunsItToTheSignalAndReturnsZero) {
+    auto* app = new LoopApp(calls);
+    app->signalInUpdate = SIGTERM;
+    app->signalFrame = 3;
+    EXPECT_EQ(runApp(app), 0);
+    EXPECT_EQ(calls.back(), "destroyed");
+    EXPECT_EQ(calls[calls.size() - 2], "exit");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "update"), 3);
+    EXPECT_EQ(getApp(), nullptr);
+}
+
+TEST_F(LoopTest, AMinimisedWindowKeepsUpdatingWithoutDrawing) {
+    start();
+    iconifyWindow();
+    notifyWindowResized(0, 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(stepApp());
+    }
+    restoreWindow();
+    notifyWindowResized(1280, 720);
+    ASSERT_TRUE(stepApp());
+    EXPECT_EQ(calls, (Calls{"setup", "update", "update", "update", "update", "draw"}));
+    EXPECT_EQ(getFrameNum(), 4u);
+}
+
+TEST_F(LoopTest, StepAppWithoutAnAppOrAWindowDoesNothing) {
+    EXPECT_FALSE(stepApp());
+    start();
+    destroyWindow();
+    EXPECT_FALSE(stepApp());
+    finishApp();
+    EXPECT_EQ(calls, (Calls{"setup", "exit", "destroyed"}));
+}
+
+TEST_F(LoopTest, StartingAnotherAppFinishesTheFirst) {
+    const std::weak_ptr<LoopApp> first = start();
+    const std::weak_ptr<LoopApp> second = start();
+    EXPECT_TRUE(first.expired());
+    EXPECT_FALSE(second.expired());
+    EXPECT_EQ(calls, (Calls{"setup", "exit", "destroyed", "setup"}));
+    EXPECT_EQ(events().update.size(), 1u);
+}
+
+} // namespace

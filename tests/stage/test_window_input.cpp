@@ -1,1 +1,182 @@
-#include <gtest/gtest.h>
+// Input through the window system: real X events (made with xdotool) reach the app as key
+// values, framebuffer pixels and mapped buttons. Runs on an X server of its own (Xvfb) and
+// needs xdotool.
+#include "private_display.h"
+#include "stage/input.h"
+#include "window_fixture.h"
+
+#include <GLFW/glfw3.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace stage;
+
+// Set up before the first test, so GLFW connects to the private server. The server stops
+// when the environment is deleted, after stage's shutdown at exit has closed the connection.
+class PrivateDisplayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(display.start(&error)) << error;
+    }
+
+private:
+    PrivateDisplay display;
+};
+
+[[maybe_unused]] ::testing::Environment* const privateDisplay =
+    ::testing::AddGlobalTestEnvironment(new PrivateDisplayEnvironment);
+
+class InputApp : public BaseApp {
+public:
+    std::vector<int> pressed, released;
+    std::vector<int> pressedButtons, releasedButtons, draggedButtons;
+    void keyPressed(int key) override { pressed.push_back(key); }
+    void keyReleased(int key) override { released.push_back(key); }
+    void mousePressed(int, int, int button) override { pressedButtons.push_back(button); }
+    void mouseReleased(int, int, int button) override { releasedButtons.push_back(button); }
+    void mouseDragged(int, int, int button) override { draggedButtons.push_back(button); }
+};
+
+class WindowInputTest : public WindowTest {
+protected:
+    std::shared_ptr<InputApp> app = std::make_shared<InputApp>();
+    int windowX = 0, windowY = 0;
+
+    void SetUp() override {
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh test)";
+        }
+        WindowSettings visible;
+        openWindow(visible);
+        resetInput();
+        startApp(app);
+        GLFWwindow* window = glfwGetCurrentContext();
+        ASSERT_TRUE(pumpUntil([&] { return glfwGetWindowAttrib(window, GLFW_VISIBLE) != 0; }));
+        glfwGetWindowPos(window, &windowX, &windowY);
+        // Keys go to the window under the pointer when no window manager gives focus.
+        pointerTo(640, 360);
+        ASSERT_TRUE(pumpUntil([&] { return getMouseX() == 640; }));
+    }
+
+    // Steps frames until the condition holds or a few seconds have gone.
+    bool pumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 300; ++i) {
+            if (done()) {
+                return true;
+            }
+            stepApp();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+
+    static void xdotool(const std::string& arguments) {
+        ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+    }
+
+    void pointerTo(int x, int y) {
+        xdotool("mousemove " + std::to_string(windowX + x) + " " + std::to_string(windowY + y));
+    }
+};
+
+TEST_F(WindowInputTest, ThePointerArrivesInWholeFramebufferPixels) {
+    pointerTo(100, 200);
+    ASSERT_TRUE(pumpUntil([] { return getMouseX() == 100; }));
+    EXPECT_EQ(getMouseY(), 200);
+    EXPECT_EQ(app->mouseX, 100);
+    EXPECT_EQ(app->mouseY, 200);
+}
+
+TEST_F(WindowInputTest, KeysArriveAsTheCharactersTheyProduce) {
+    struct Case {
+        const char* keys;
+        int value;
+    } cases[] = {
+        {"c", 'c'},
+        {"shift+c", 'C'},
+        {"space", ' '},
+        {"Return", KeyReturn},
+        {"BackSpace", KeyBackspace},
+        {"F1", KeyF1},
+        {"F12", KeyF1 + 11},
+        {"Left", KeyLeft},
+        {"Page_Down", KeyPageDown},
+    };
+    for (const Case& c : cases) {
+        app->pressed.clear();
+        app->released.clear();
+        xdotool(std::string("key ") + c.keys);
+        ASSERT_TRUE(pumpUntil([&] { return !app->released.empty(); })) << c.keys;
+        EXPECT_EQ(app->pressed, std::vector<int>{c.value}) << c.keys;
+        EXPECT_EQ(app->released, std::vector<int>{c.value}) << c.keys;
+    }
+    EXPECT_FALSE(getKeyPressed(-1));
+}
+
+TEST_F(WindowInputTest, AReleaseReportsWhatThePressProducedEvenAfterShiftIsLetGo) {
+    xdotool("keydown shift keydown b keyup shift keyup b");
+    ASSERT_TRUE(pumpUntil([&] { return !app->released.empty(); }));
+    EXPECT_EQ(app->pressed, std::vector<int>{'B'});
+    EXPECT_EQ(app->released, std::vector<int>{'B'});
+    EXPECT_FALSE(getKeyPressed(-1));
+}
+
+TEST_F(WindowInputTest, EscapeEndsTheLoop) {
+    xdotool("key Escape");
+    ASSERT_TRUE(pumpUntil([] { return isExitRequested(); }));
+    EXPECT_EQ(app->pressed, std::vector<int>{KeyEscape});
+    EXPECT_FALSE(stepApp());
+}
+
+TEST_F(WindowInputTest, ControlClickIsRightAltClickIsMiddleAndReleasesClearThem) {
+    const struct {
+        const char* modifier;
+        int button;
+    } cases[] = {{"ctrl", MouseButtonRight}, {"alt", MouseButtonMiddle}};
+    for (const auto& c : cases) {
+        app->pressedButtons.clear();
+        app->releasedButtons.clear();
+        xdotool(std::string("keydown ") + c.modifier + " mousedown 1");
+        ASSERT_TRUE(pumpUntil([&] { return !app->pressedButtons.empty(); })) << c.modifier;
+        EXPECT_EQ(app->pressedButtons, std::vector<int>{c.button});
+        EXPECT_TRUE(getMousePressed(c.button));
+        EXPECT_FALSE(getMousePressed(MouseButtonLeft));
+        // The modifier goes first; the release still clears the button the press set.
+        xdotool(std::string("keyup ") + c.modifier + " mouseup 1");
+        ASSERT_TRUE(pumpUntil([&] { return !app->releasedButtons.empty(); })) << c.modifier;
+        EXPECT_EQ(app->releasedButtons, std::vector<int>{c.button});
+        EXPECT_FALSE(getMousePressed(-1)) << c.modifier;
+    }
+}
+
+TEST_F(WindowInputTest, MovingWithTheButtonHeldDrags) {
+    xdotool("mousedown 1");
+    ASSERT_TRUE(pumpUntil([&] { return getMousePressed(MouseButtonLeft); }));
+    pointerTo(700, 400);
+    ASSERT_TRUE(pumpUntil([&] { return getMouseX() == 700; }));
+    ASSERT_FALSE(app->draggedButtons.empty());
+    EXPECT_EQ(app->draggedButtons.back(), MouseButtonLeft);
+    EXPECT_EQ(app->mouseX, 700);
+    xdotool("mouseup 1");
+    ASSERT_TRUE(pumpUntil([&] { return !getMousePressed(-1); }));
+}
+
+TEST_F(WindowInputTest, EveryAutoRepeatIsOneMorePress) {
+    xdotool("keydown c sleep 1.5 keyup c");
+    ASSERT_TRUE(pumpUntil([&] { return !app->released.empty(); }));
+    EXPECT_GT(app->pressed.size(), 2u);
+    EXPECT_TRUE(
+        std::all_of(app->pressed.begin(), app->pressed.end(), [](int key) { return key == 'c'; }));
+    EXPECT_EQ(app->released, std::vector<int>{'c'});
+}
+
+} // namespace
