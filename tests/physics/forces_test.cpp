@@ -1,5 +1,6 @@
 // The two kinds' force rules: their worked examples as tables, the rectangle's sum and lack
 // of turn whatever its angle and size, and the engine moving a body as the rule predicts.
+#include "alloc_counter.h"
 #include "physics_fixture.h"
 
 #include <cmath>
@@ -180,5 +181,34 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, ForceApplication,
                                            Applied{"rect_repel", false, true, 9, 0},
                                            Applied{"rect_turned_repel", false, true, 9, -125}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the sketch calls for every body in every frame allocates nothing: the force rules,
+// the position and rotation, and the step that integrates them.
+TEST_F(PhysicsTest, PerFramePathsAllocateNothing) {
+    std::vector<std::unique_ptr<PhysicsCircle>> circles;
+    std::vector<std::unique_ptr<PhysicsRect>> rects;
+    for (int i = 0; i < 20; ++i) {
+        circles.push_back(makeCircle(100.0f + 40.0f * i, 300.0f, 10.0f));
+        rects.push_back(makeRect(100.0f + 40.0f * i, 400.0f, 12.0f, 6.0f));
+    }
+    world.update(); // the first step sets up the engine's own buffers
+    alloc::Scope scope;
+    float sink = 0.0f;
+    for (int frame = 0; frame < 10; ++frame) {
+        const stage::Vec2f pointer(640.0f, 360.0f);
+        for (auto& c : circles) {
+            c->addAttractionPoint(pointer, 4.0f);
+            c->addRepulsionForce(pointer, 9.0f);
+            sink += c->getPosition().x + c->getRotation();
+        }
+        for (auto& r : rects) {
+            r->addAttractionPoint(pointer, 4.0f);
+            r->addRepulsionForce(pointer, 9.0f);
+            sink += r->getPosition().x + r->getRotation();
+        }
+    }
+    EXPECT_EQ(scope.allocations(), 0u);
+    EXPECT_TRUE(std::isfinite(sink));
+}
 
 } // namespace
