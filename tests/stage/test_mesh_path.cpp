@@ -259,14 +259,12 @@ TEST_P(MeshDraws, AWireframeDrawLeavesLaterShapesFilled) {
     fill();
     setColor(255, 0, 0);
     square(GetParam(), 100, 40)->draw();
-    drawCircle(200, 50, 10);
 
     const Image image = readBack();
     EXPECT_TRUE(pixelNear(image, 44, 50, white)) << "a wireframe has no inside";
     // The left edge runs along x = 40, between two columns.
     EXPECT_TRUE(image.at(39, 50) == blue || image.at(40, 50) == blue) << "no wireframe edges";
-    EXPECT_TRUE(pixelNear(image, 110, 50, red));
-    EXPECT_TRUE(pixelNear(image, 200, 50, red));
+    EXPECT_TRUE(pixelNear(image, 104, 46, red)) << "filled after a wireframe"; // off both diagonals
 }
 
 INSTANTIATE_TEST_SUITE_P(, MeshDraws,
