@@ -63,6 +63,17 @@ struct Cell {
     int top;
 };
 
+/// Cells of consecutive characters on one line from `left`, then those of `after`.
+std::vector<Cell> row(const std::string& chars, int left, int top, std::vector<Cell> after) {
+    std::vector<Cell> cells;
+    for (char c : chars) {
+        cells.push_back({c, left, top});
+        left += 8;
+    }
+    cells.insert(cells.end(), after.begin(), after.end());
+    return cells;
+}
+
 struct LayoutCase {
     const char* name;
     std::string text;
@@ -98,36 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"newline", "AB\nC", 30, 30, {{'A', 30, 19}, {'B', 38, 19}, {'C', 30, 33}}},
         LayoutCase{"emptyLines", "\n\nA", 30, 30, {{'A', 30, 46}}}, // 57.2 -> 57
         LayoutCase{"tabFromStart", "\tA", 30, 30, {{'A', 94, 19}}},
-        LayoutCase{"tabFromSeven",
-                   "abcdefg\tA",
-                   0,
-                   11,
-                   {{'a', 0, 0},
-                    {'b', 8, 0},
-                    {'c', 16, 0},
-                    {'d', 24, 0},
-                    {'e', 32, 0},
-                    {'f', 40, 0},
-                    {'g', 48, 0},
-                    {'A', 64, 0}}},
-        LayoutCase{"tabFromEight",
-                   "abcdefgh\tA",
-                   0,
-                   11,
-                   {{'a', 0, 0},
-                    {'b', 8, 0},
-                    {'c', 16, 0},
-                    {'d', 24, 0},
-                    {'e', 32, 0},
-                    {'f', 40, 0},
-                    {'g', 48, 0},
-                    {'h', 56, 0},
-                    {'A', 128, 0}}},
-        LayoutCase{"tabAfterNewline",
-                   "abc\n\tA",
-                   0,
-                   11,
-                   {{'a', 0, 0}, {'b', 8, 0}, {'c', 16, 0}, {'A', 64, 14}}},
+        LayoutCase{"tabFromSeven", "abcdefg\tA", 0, 11, row("abcdefg", 0, 0, {{'A', 64, 0}})},
+        LayoutCase{"tabFromEight", "abcdefgh\tA", 0, 11, row("abcdefgh", 0, 0, {{'A', 128, 0}})},
+        LayoutCase{"tabAfterNewline", "abc\n\tA", 0, 11, row("abc", 0, 0, {{'A', 64, 14}})},
         LayoutCase{"controlsSkipped", "\x01\x1b\rA", 30, 30, {{'A', 30, 19}}},
         LayoutCase{"highBytesSkipped",
                    "\xc3\xa9"
