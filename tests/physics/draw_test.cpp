@@ -275,6 +275,61 @@ TEST_F(BodyDrawing, DrawGroundWithoutAGroundTouchesNothing) {
     EXPECT_TRUE(pixelNear(image, 150, 30, kWhite, 0));
 }
 
+// The engine's debug drawing, which nothing in the program switches on, still draws at its
+// scale in the engine's colour and keeps the caller's style.
+TEST_F(BodyDrawing, DebugRendererDrawsAtItsScaleInTheEnginesColour) {
+    struct Case {
+        const char* name;
+        std::function<void(PhysicsDebugRenderer&)> draw;
+        int x, y; // a pixel on what is drawn
+    };
+    const b2Color green(0.0f, 1.0f, 0.0f);
+    const b2Vec2 square[] = {{2, 2}, {4, 2}, {4, 4}, {2, 4}};
+    const std::vector<Case> cases = {
+        {"segment",
+         [&](PhysicsDebugRenderer& r) {
+             r.DrawSegment({1, 1}, {5, 1}, green);
+         },
+         60, 30},
+        {"polygon", [&](PhysicsDebugRenderer& r) { r.DrawPolygon(square, 4, green); }, 90, 60},
+        {"solid polygon", [&](PhysicsDebugRenderer& r) { r.DrawSolidPolygon(square, 4, green); },
+         120, 90},
+        {"circle",
+         [&](PhysicsDebugRenderer& r) {
+             r.DrawCircle({3, 3}, 1.0f, green);
+         },
+         60, 90},
+        {"solid circle's axis",
+         [&](PhysicsDebugRenderer& r) {
+             r.DrawSolidCircle({3, 3}, 1.0f, {1, 0}, green);
+         },
+         110, 90},
+        {"point",
+         [&](PhysicsDebugRenderer& r) {
+             r.DrawPoint({3, 3}, 6.0f, green);
+         },
+         90, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        beginFrame();
+        stage::setColor(255, 0, 0);
+        const stage::Style before = stage::getStyle();
+        c.draw(world.debugRenderer); // scale 30 from init
+        EXPECT_EQ(stage::getStyle().color, before.color);
+        EXPECT_EQ(stage::getStyle().filled, before.filled);
+        const auto image = gltest::readBack();
+        // Lines on whole-pixel coordinates may light the pixel on either side.
+        bool found = false;
+        for (int dx = -1; dx <= 0; ++dx) {
+            for (int dy = -1; dy <= 0; ++dy) {
+                found |= gltest::near(image.at(c.x + dx, c.y + dy), Rgb{0, 255, 0}, 2);
+            }
+        }
+        EXPECT_TRUE(found) << "around (" << c.x << ", " << c.y << ")";
+    }
+}
+
 // Drawing a body every frame allocates nothing once its first draw has filled the GPU
 // buffers: the rectangle's mesh is tessellated at setup, not per draw.
 TEST_F(BodyDrawing, DrawingAllocatesNothingAfterTheFirstFrame) {

@@ -182,6 +182,30 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, ForceApplication,
                                            Applied{"rect_turned_repel", false, true, 9, -125}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The corner rule reads each fixture's shape as a polygon only when it is one: a circle
+// fixture added to a rectangle's body gets no corner forces (and is not misread).
+TEST_F(PhysicsTest, CornerRuleSkipsFixturesThatAreNotPolygons) {
+    auto r = makeRect(600.0f, 360.0f, 12.0f, 6.0f);
+    b2Body* body = r->getBody();
+    TwinWorld twin;
+    b2Body* copy = twin.copyOf(body);
+    b2CircleShape disc;
+    disc.m_radius = 0.3f;
+    body->CreateFixture(&disc, 0.0f); // no density: the mass stays the box's
+    const auto* box =
+        static_cast<const b2PolygonShape*>(body->GetFixtureList()->GetNext()->GetShape());
+    ASSERT_EQ(box->GetType(), b2Shape::e_polygon);
+    const stage::Vec2f point(900.0f, 330.0f);
+    const auto corners = PhysicsRect::cornerForces(body->GetTransform(), *box, point, 4.0f);
+    r->addAttractionPoint(point, 4.0f);
+    for (int i = 0; i < corners.count; ++i) {
+        copy->ApplyForce(corners.forces[i].force, corners.forces[i].point, true);
+    }
+    world.update();
+    twin.step();
+    expectSameMotion(body, copy);
+}
+
 // What the sketch calls for every body in every frame allocates nothing: the force rules,
 // the position and rotation, and the step that integrates them.
 TEST_F(PhysicsTest, PerFramePathsAllocateNothing) {
