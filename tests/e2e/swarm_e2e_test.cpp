@@ -1,0 +1,242 @@
+// The real swarm program, watched and driven from outside like a person at the screen would:
+// a private X server, xdotool for the pointer and keys, the window's pixels for everything
+// the program shows. The overlay's numbers are read from the picture, glyph by glyph.
+#include "x_session.h"
+
+#include <algorithm>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+constexpr int circleColor = 0xF6C738;
+constexpr int rectColor = 0xBF2545;
+const std::vector<int> bodyColors = {circleColor, rectColor};
+const std::string worldCreated = "[notice ] PhysicsWorld:: - world created -";
+
+int countLines(const std::string& text, const std::string& wanted) {
+    std::istringstream lines(text);
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) {
+        n += line == wanted;
+    }
+    return n;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += "  |" + line + "|\n";
+    }
+    return out;
+}
+
+// A body count read from the overlay's third line, or -1.
+int bodiesShown(const std::vector<std::string>& overlay) {
+    std::smatch m;
+    if (overlay.size() > 2 && std::regex_match(overlay[2], m, std::regex("Total Bodies: (\\d+)"))) {
+        return std::stoi(m[1]);
+    }
+    return -1;
+}
+
+class SwarmE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.running()) << server.failure();
+        // Off where the window will be: the program must see no pointer until a test moves it.
+        server.run("xdotool mousemove --sync " + std::to_string(XServer::screenWidth - 5) + " " +
+                   std::to_string(XServer::screenHeight - 5));
+        run = std::make_unique<SwarmRun>(server);
+        ASSERT_FALSE(run->waitForWindow(Seconds(20)).empty()) << "no window; stderr:\n"
+                                                              << run->standardError();
+        // Running: the overlay has been drawn at least once.
+        ASSERT_TRUE(waitUntil(
+            [&] { return readOverlay().size() == 6 && lastOverlay[0] == "Press [c] for circles"; },
+            Seconds(20)))
+            << "overlay never readable; last read:\n"
+            << join(lastOverlay);
+    }
+
+    std::vector<std::string> readOverlay() {
+        lastPicture = run->capture();
+        lastOverlay = run->overlay(lastPicture);
+        return lastOverlay;
+    }
+
+    // Polls the picture until the bodies' median distance from (x, y) lies in [low, high].
+    bool ringSettles(float x, float y, float low, float high, Seconds timeout) {
+        return waitUntil(
+            [&] {
+                lastPicture = run->capture();
+                lastMedian = median(distancesFrom(lastPicture, bodyColors, x, y));
+                return lastMedian >= low && lastMedian <= high;
+            },
+            timeout, Seconds(0.2));
+    }
+
+    XServer server;
+    std::unique_ptr<SwarmRun> run;
+    Picture lastPicture;
+    std::vector<std::string> lastOverlay;
+    float lastMedian = 0.0f;
+};
+
+TEST_F(SwarmE2E, StartsWith200BodiesNoJointsAPlausibleRateAndOneCreationNotice) {
+    const std::vector<std::string> first = lastOverlay;
+    EXPECT_EQ(first[1], "Press [b] for blocks");
+    EXPECT_EQ(first[2], "Total Bodies: 200");
+    EXPECT_EQ(first[3], "Total Joints: 0");
+    EXPECT_EQ(first[4], "");
+
+    // The meter settles on the rate of the last two seconds.
+    std::smatch m;
+    const std::regex fps("FPS: (\\d+\\.\\d)");
+    std::this_thread::sleep_for(Seconds(2.5));
+    const std::vector<std::string> later = readOverlay();
+    ASSERT_TRUE(std::regex_match(later[5], m, fps)) << join(later);
+    const double rate = std::stod(m[1]);
+    EXPECT_GE(rate, 5.0);
+    EXPECT_LE(rate, 250.0);
+    EXPECT_EQ(later[2], "Total Bodies: 200");
+    EXPECT_EQ(later[3], "Total Joints: 0");
+
+    EXPECT_EQ(countLines(run->standardOutput(), worldCreated), 1) << run->standardOutput();
+}
+
+TEST_F(SwarmE2E, BodiesRingThePointerAt200AndAt300WhileAButtonIsHeld) {
+    const auto g = run->geometry();
+    ASSERT_TRUE(g);
+    const int px = g->width / 2, py = g->height / 2;
+    run->movePointer(px, py);
+    EXPECT_TRUE(ringSettles(px, py, 170, 230, Seconds(20))) << "median distance " << lastMedian;
+
+    run->pressButton(1);
+    EXPECT_TRUE(ringSettles(px, py, 260, 330, Seconds(20)))
+        << "median distance with the button held " << lastMedian;
+
+    run->releaseButton(1);
+    EXPECT_TRUE(ringSettles(px, py, 170, 230, Seconds(20)))
+        << "median distance after the release " << lastMedian;
+}
+
+TEST_F(SwarmE2E, BeforeAnyMouseEventTheSwarmGathersRoundTheTopLeftCorner) {
+    // The bodies start at the centre, 734 pixels from the corner; they settle round it, with
+    // hardly any left far out.
+    double farShare = 1.0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            lastPicture = run->capture();
+            const std::vector<float> d = distancesFrom(lastPicture, bodyColors, 0, 0);
+            lastMedian = median(d);
+            const auto far = std::count_if(d.begin(), d.end(), [](float v) { return v > 450.0f; });
+            farShare = d.empty() ? 1.0 : static_cast<double>(far) / static_cast<double>(d.size());
+            return lastMedian >= 140 && lastMedian <= 260 && farShare < 0.1;
+        },
+        Seconds(20), Seconds(0.2)))
+        << "median distance " << lastMedian << ", share beyond 450 pixels " << farShare;
+}
+
+TEST_F(SwarmE2E, KeysCAndBAddBodiesAtThePointer) {
+    const int px = 900, py = 400;
+    run->movePointer(px, py);
+    // Once the swarm has formed it keeps the pointer's surroundings clear.
+    auto near = [&](int hex, int reach) {
+        return lastPicture.countColor(hex, px - reach, py - reach, px + reach, py + reach);
+    };
+    ASSERT_TRUE(ringSettles(px, py, 150, 250, Seconds(20))) << "median distance " << lastMedian;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            lastPicture = run->capture();
+            return near(circleColor, 60) + near(rectColor, 60) == 0;
+        },
+        Seconds(20)));
+
+    run->key("c", 20);
+    lastPicture = run->capture();
+    const int circlesNear = near(circleColor, 60);
+    run->key("b", 20);
+    lastPicture = run->capture();
+    const int rectsNear = near(rectColor, 60);
+    EXPECT_GT(circlesNear, 0) << "no circle near the pointer right after the c presses";
+    EXPECT_GT(rectsNear, 0) << "no rectangle near the pointer right after the b presses";
+
+    EXPECT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) == 240; }, Seconds(10)))
+        << join(lastOverlay);
+    EXPECT_EQ(lastOverlay[3], "Total Joints: 0");
+}
+
+TEST_F(SwarmE2E, TTogglesFullScreenAndBack) {
+    const auto windowed = run->geometry();
+    ASSERT_TRUE(windowed);
+    EXPECT_EQ(windowed->width, 1280);
+    EXPECT_EQ(windowed->height, 720);
+    EXPECT_FALSE(windowed->overrideRedirect);
+
+    run->key("t");
+    std::optional<WindowGeometry> g;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            g = run->geometry();
+            return g && g->width == XServer::screenWidth && g->height == XServer::screenHeight;
+        },
+        Seconds(10)));
+    // Without a window manager, a full-screen window leaves the manager out altogether.
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->x, 0);
+    EXPECT_EQ(g->y, 0);
+    EXPECT_TRUE(g->overrideRedirect);
+    // The program draws on at the new size: the overlay still reads.
+    EXPECT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) == 200; }, Seconds(10)))
+        << join(lastOverlay);
+
+    // Back to windowed, at the size it had in full screen: the earlier size is not restored.
+    run->key("t");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            g = run->geometry();
+            return g && !g->overrideRedirect;
+        },
+        Seconds(10)));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->width, XServer::screenWidth);
+    EXPECT_EQ(g->height, XServer::screenHeight);
+    EXPECT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) == 200; }, Seconds(10)))
+        << join(lastOverlay);
+}
+
+// --- Ending -------------------------------------------------------------------------------
+
+struct Ending {
+    const char* name;
+    int signal; // 0: the Escape key
+};
+
+class SwarmEnding : public SwarmE2E, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(SwarmEnding, EndsWithStatus0AfterExactlyOneCreationNotice) {
+    if (GetParam().signal == 0) {
+        run->key("Escape");
+    } else {
+        run->signal(GetParam().signal);
+    }
+    const std::optional<int> status = run->waitForExit(Seconds(15));
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status) << "; stderr:\n"
+                                    << run->standardError();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << run->standardError();
+    EXPECT_EQ(run->standardOutput(), worldCreated + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SwarmEnding,
+                         ::testing::Values(Ending{"Escape", 0}, Ending{"SIGTERM", SIGTERM},
+                                           Ending{"SIGINT", SIGINT}, Ending{"SIGHUP", SIGHUP},
+                                           Ending{"SIGQUIT", SIGQUIT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,301 @@
+#include "x_session.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#ifndef SWARM_BINARY
+#error "SWARM_BINARY must name the program under test"
+#endif
+
+bool waitUntil(const std::function<bool()>& condition, Seconds timeout, Seconds interval) {
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        if (condition()) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(interval);
+    }
+}
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Forks a child that dies with the test (so a crashed test leaves no server or program
+// behind), with its standard output and error sent to the given files, and runs argv there.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
+            const std::string& out, const std::string& err) {
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child != 0) {
+        return child;
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) {
+        ::_exit(127);
+    }
+    ::setpgid(0, 0);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0) {
+        ::_exit(127);
+    }
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    if (!display.empty()) {
+        ::setenv("DISPLAY", display.c_str(), 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+bool alive(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+void stop(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    if (!waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, Seconds(5))) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A binary PPM (P6, maxval 255) as ImageMagick writes it.
+Picture parsePpm(const std::string& data) {
+    Picture picture;
+    std::istringstream in(data);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> picture.width >> picture.height >> maxval;
+    in.get();
+    const std::size_t size = static_cast<std::size_t>(picture.width) * picture.height * 3;
+    if (magic != "P6" || maxval != 255 || !in || data.size() - in.tellg() < size) {
+        return {};
+    }
+    picture.rgb.assign(data.begin() + in.tellg(), data.begin() + in.tellg() + size);
+    return picture;
+}
+
+} // namespace
+
+XServer::XServer() {
+    // Display numbers from 200 up, starting at a place that depends on the process so that
+    // tests run side by side rarely try the same one; a number in use makes Xvfb exit at
+    // once, and the next one is tried.
+    const int start = 200 + static_cast<int>(::getpid() % 200);
+    for (int i = 0; i < 200 && pid < 0; ++i) {
+        const int n = 200 + (start - 200 + i) % 200;
+        if (exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+            exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+            continue;
+        }
+        const std::string candidate = ":" + std::to_string(n);
+        const std::string log = "/tmp/swarm-e2e-xvfb-" + std::to_string(n) + ".log";
+        const pid_t server =
+            spawn({"Xvfb", candidate, "-screen", "0",
+                   std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24",
+                   "+extension", "GLX", "-nolisten", "tcp", "-noreset"},
+                  "", "/dev/null", log);
+        const bool up = waitUntil(
+            [&] {
+                return !alive(server) ||
+                       (exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+                        std::system(
+                            ("xdpyinfo -display " + candidate + " >/dev/null 2>&1").c_str()) == 0);
+            },
+            Seconds(10));
+        if (up && alive(server)) {
+            pid = server;
+            name = candidate;
+            ::unlink(log.c_str());
+        } else {
+            if (alive(server)) {
+                stop(server);
+            }
+            error = "Xvfb did not start on " + candidate + ": " + readFile(log);
+        }
+    }
+}
+
+XServer::~XServer() {
+    if (pid > 0) {
+        stop(pid);
+    }
+}
+
+std::string XServer::run(const std::string& command, int* status) const {
+    const std::string line = "DISPLAY=" + name + " " + command + " 2>/dev/null";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (pipe == nullptr) {
+        if (status) {
+            *status = -1;
+        }
+        return {};
+    }
+    std::string out;
+    char buffer[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, n);
+    }
+    const int result = ::pclose(pipe);
+    if (status) {
+        *status = result;
+    }
+    return out;
+}
+
+SwarmRun::SwarmRun(const XServer& server) : server(server) {
+    char pattern[] = "/tmp/swarm-e2e-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) {
+        directory = pattern;
+    }
+    pid = spawn({SWARM_BINARY}, server.display(), directory + "/stdout", directory + "/stderr");
+}
+
+SwarmRun::~SwarmRun() {
+    if (pid > 0 && !reaped) {
+        stop(pid);
+    }
+    std::remove((directory + "/stdout").c_str());
+    std::remove((directory + "/stderr").c_str());
+    ::rmdir(directory.c_str());
+}
+
+std::string SwarmRun::waitForWindow(Seconds timeout) {
+    waitUntil(
+        [&] {
+            std::istringstream ids(
+                server.run("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+            ids >> windowId;
+            return !windowId.empty() || ended();
+        },
+        timeout, Seconds(0.1));
+    return windowId;
+}
+
+std::optional<WindowGeometry> SwarmRun::geometry() const {
+    if (windowId.empty()) {
+        return std::nullopt;
+    }
+    std::istringstream lines(server.run("xwininfo -id " + windowId));
+    WindowGeometry g;
+    int found = 0;
+    std::string line;
+    auto field = [&](const std::string& label, int& value) {
+        const auto at = line.find(label);
+        if (at != std::string::npos) {
+            value = std::atoi(line.c_str() + at + label.size());
+            ++found;
+        }
+    };
+    while (std::getline(lines, line)) {
+        field("Absolute upper-left X:", g.x);
+        field("Absolute upper-left Y:", g.y);
+        field("Width:", g.width);
+        field("Height:", g.height);
+        if (line.find("Override Redirect State:") != std::string::npos) {
+            g.overrideRedirect = line.find("yes") != std::string::npos;
+            ++found;
+        }
+    }
+    if (found < 5) {
+        return std::nullopt;
+    }
+    return g;
+}
+
+Picture SwarmRun::capture() const {
+    if (windowId.empty()) {
+        return {};
+    }
+    return parsePpm(server.run("import -window " + windowId + " -depth 8 ppm:-"));
+}
+
+std::vector<std::string> SwarmRun::overlay(const Picture& picture) const {
+    return readBitmapText(picture, 30, 30, 6, 0x444342);
+}
+
+void SwarmRun::key(const std::string& keys, int repeat) const {
+    server.run("xdotool windowfocus --sync " + windowId + " key --delay 10 --repeat " +
+               std::to_string(repeat) + " " + keys);
+}
+
+void SwarmRun::movePointer(int x, int y) const {
+    const auto g = geometry();
+    const int ox = g ? g->x : 0;
+    const int oy = g ? g->y : 0;
+    server.run("xdotool mousemove --sync " + std::to_string(ox + x) + " " + std::to_string(oy + y));
+}
+
+void SwarmRun::pressButton(int button) const {
+    server.run("xdotool mousedown " + std::to_string(button));
+}
+
+void SwarmRun::releaseButton(int button) const {
+    server.run("xdotool mouseup " + std::to_string(button));
+}
+
+void SwarmRun::signal(int number) const {
+    if (pid > 0 && !reaped) {
+        ::kill(pid, number);
+    }
+}
+
+bool SwarmRun::ended() {
+    int status = 0;
+    if (!reaped && pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        reaped = true;
+        exitStatus = status;
+    }
+    return reaped;
+}
+
+std::optional<int> SwarmRun::waitForExit(Seconds timeout) {
+    if (waitUntil([&] { return ended(); }, timeout)) {
+        return exitStatus;
+    }
+    return std::nullopt;
+}
+
+std::string SwarmRun::standardOutput() const {
+    return readFile(directory + "/stdout");
+}
+
+std::string SwarmRun::standardError() const {
+    return readFile(directory + "/stderr");
+}

@@ -1,0 +1,92 @@
+// The real swarm program under a private X server of its own, and the X clients that drive and
+// watch it (xdotool, xwininfo, ImageMagick's import), all on that server's display.
+#pragma once
+
+#include "picture.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+/// Polls `condition` every `interval` until it holds or `timeout` runs out; true if it held.
+bool waitUntil(const std::function<bool()>& condition, Seconds timeout,
+               Seconds interval = Seconds(0.05));
+
+/// An Xvfb of its own on a display number nobody else uses: each test can hold the keyboard
+/// focus and the pointer without stealing another's.
+class XServer {
+public:
+    static constexpr int screenWidth = 1600;
+    static constexpr int screenHeight = 900;
+
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool running() const { return pid > 0; }
+    const std::string& display() const { return name; }
+    const std::string& failure() const { return error; }
+
+    /// Runs a shell command with this display; returns its standard output, and its exit
+    /// status in *status when given.
+    std::string run(const std::string& command, int* status = nullptr) const;
+
+private:
+    pid_t pid = -1;
+    std::string name;
+    std::string error;
+};
+
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool overrideRedirect = false;
+};
+
+/// One run of the swarm binary with its standard output and error kept in files.
+class SwarmRun {
+public:
+    explicit SwarmRun(const XServer& server);
+    ~SwarmRun();
+    SwarmRun(const SwarmRun&) = delete;
+    SwarmRun& operator=(const SwarmRun&) = delete;
+
+    pid_t processId() const { return pid; }
+    /// Waits for the program's window to be mapped; empty if it never is.
+    std::string waitForWindow(Seconds timeout);
+    const std::string& window() const { return windowId; }
+    std::optional<WindowGeometry> geometry() const;
+    /// The window's content as the X server shows it; empty (0 x 0) if it cannot be read.
+    Picture capture() const;
+    /// The six overlay lines read from the picture.
+    std::vector<std::string> overlay(const Picture& picture) const;
+
+    /// Gives the window the keyboard focus and types with xdotool (key names as xdotool
+    /// takes them, e.g. "c", "Escape").
+    void key(const std::string& keys, int repeat = 1) const;
+    /// Moves the pointer to window pixel (x, y).
+    void movePointer(int x, int y) const;
+    void pressButton(int button) const;
+    void releaseButton(int button) const;
+
+    void signal(int number) const;
+    /// Whether the program has ended (it is reaped then).
+    bool ended();
+    /// The wait status once the program has ended, or nothing within the timeout.
+    std::optional<int> waitForExit(Seconds timeout);
+    std::string standardOutput() const;
+    std::string standardError() const;
+
+private:
+    const XServer& server;
+    pid_t pid = -1;
+    bool reaped = false;
+    int exitStatus = 0;
+    std::string directory;
+    std::string windowId;
+};
