@@ -21,15 +21,11 @@ detail::WindowState& state() {
     return detail::context().window;
 }
 
-// While a window is being made, GLFW's complaints only feed the one failure line; at other
-// times they are worth a warning.
-bool quietGlfwErrors = false;
-
 void onGlfwError(int code, const char* description) {
     std::string& last = detail::context().platform.lastGlfwError;
     last = description ? description : "unknown error";
     std::replace(last.begin(), last.end(), '\n', ' ');
-    if (!quietGlfwErrors) {
+    if (!detail::context().platform.quietGlfwErrors) {
         log(LogLevel::Warning, "GLFW error %d: %s", code, last.c_str());
     }
 }
@@ -66,23 +62,22 @@ bool startGlfw(std::string* error) {
     return true;
 }
 
-// Window-system coordinates to framebuffer pixels, by the ratio of the two sizes.
-void toFramebuffer(GLFWwindow* window, double& x, double& y) {
-    int windowWidth = 0, windowHeight = 0, fbWidth = 0, fbHeight = 0;
-    glfwGetWindowSize(window, &windowWidth, &windowHeight);
-    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
-    if (windowWidth > 0 && fbWidth > 0) {
-        x *= static_cast<double>(fbWidth) / windowWidth;
+// Window-system coordinates to framebuffer pixels, by the ratio of the two sizes (kept up to
+// date by the size callbacks, so that a stream of pointer moves asks the server nothing).
+void toFramebuffer(double& x, double& y) {
+    const detail::WindowState& win = state();
+    if (win.screenWidth > 0 && win.width > 0) {
+        x *= static_cast<double>(win.width) / win.screenWidth;
     }
-    if (windowHeight > 0 && fbHeight > 0) {
-        y *= static_cast<double>(fbHeight) / windowHeight;
+    if (win.screenHeight > 0 && win.height > 0) {
+        y *= static_cast<double>(win.height) / win.screenHeight;
     }
 }
 
 void cursorInFramebuffer(GLFWwindow* window, float& x, float& y) {
     double cx = 0.0, cy = 0.0;
     glfwGetCursorPos(window, &cx, &cy);
-    toFramebuffer(window, cx, cy);
+    toFramebuffer(cx, cy);
     x = static_cast<float>(cx);
     y = static_cast<float>(cy);
 }
@@ -166,8 +161,8 @@ void onCharacter(GLFWwindow*, unsigned int codepoint, int) {
     notifyKeyPressed(value);
 }
 
-void onCursorPos(GLFWwindow* window, double x, double y) {
-    toFramebuffer(window, x, y);
+void onCursorPos(GLFWwindow*, double x, double y) {
+    toFramebuffer(x, y);
     notifyMouseMoved(static_cast<float>(x), static_cast<float>(y));
 }
 
@@ -212,6 +207,11 @@ void onCursorEnter(GLFWwindow* window, int entered) {
     }
 }
 
+void onWindowSize(GLFWwindow*, int width, int height) {
+    state().screenWidth = width;
+    state().screenHeight = height;
+}
+
 void onFramebufferSize(GLFWwindow*, int width, int height) {
     // A size already reported (by toggleFullscreen, say) is not reported twice.
     if (width != state().width || height != state().height) {
@@ -235,6 +235,7 @@ void installCallbacks(GLFWwindow* window) {
     glfwSetMouseButtonCallback(window, onMouseButton);
     glfwSetScrollCallback(window, onScroll);
     glfwSetCursorEnterCallback(window, onCursorEnter);
+    glfwSetWindowSizeCallback(window, onWindowSize);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
     glfwSetDropCallback(window, onDrop);
 }
@@ -242,6 +243,7 @@ void installCallbacks(GLFWwindow* window) {
 // Reports a framebuffer size that changed behind the callbacks' back (they may arrive only
 // at the next poll), so that getWidth and getHeight are right at once.
 void refreshFramebufferSize() {
+    glfwGetWindowSize(state().window, &state().screenWidth, &state().screenHeight);
     int width = 0, height = 0;
     glfwGetFramebufferSize(state().window, &width, &height);
     onFramebufferSize(state().window, width, height);
@@ -359,9 +361,10 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
     if (hasWindow()) {
         destroyWindow();
     }
-    quietGlfwErrors = true;
+    detail::PlatformState& platform = detail::context().platform;
+    platform.quietGlfwErrors = true;
     GLFWwindow* window = startGlfw(&reason) ? makeWindow(settings, &reason) : nullptr;
-    quietGlfwErrors = false;
+    platform.quietGlfwErrors = false;
     if (window == nullptr) {
         return false;
     }
@@ -384,6 +387,8 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
     glfwGetFramebufferSize(window, &win.width, &win.height);
     glfwGetWindowPos(window, &win.windowedX, &win.windowedY);
     glfwGetWindowSize(window, &win.windowedWidth, &win.windowedHeight);
+    win.screenWidth = win.windowedWidth;
+    win.screenHeight = win.windowedHeight;
     installCallbacks(window);
 
     ++win.contextGeneration;
@@ -424,6 +429,8 @@ void destroyWindow() {
     win.window = nullptr;
     win.width = 0;
     win.height = 0;
+    win.screenWidth = 0;
+    win.screenHeight = 0;
     win.mode = WindowMode::Windowed;
     detail::context().loop.shown = false;
 }
@@ -558,12 +565,6 @@ double monitorRefreshRate() {
     const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
     return mode && mode->refreshRate > 0 ? mode->refreshRate : unknown;
 }
-
-// Stand-ins until the renderer defines the hooks; its definitions replace these.
-__attribute__((weak)) void rendererContextCreated() {}
-__attribute__((weak)) void rendererContextDestroyed() {}
-__attribute__((weak)) void rendererBeginFrame() {}
-__attribute__((weak)) void rendererEndFrame() {}
 
 } // namespace detail
 

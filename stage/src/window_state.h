@@ -20,6 +20,8 @@ struct WindowState {
     WindowMode mode = WindowMode::Windowed;
     int width = 0;  // framebuffer
     int height = 0; // framebuffer
+    // The window's size in the window system's units, which pointer positions come in.
+    int screenWidth = 0, screenHeight = 0;
     bool verticalSync = true;
     // Windowed placement to restore when leaving full screen.
     int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;
@@ -44,8 +46,11 @@ struct PlatformState {
     bool glfwStarted = false;
     bool shutDown = false;
     double clockStart = 0.0;
-    // GLFW's latest complaint, for the message when the window cannot be made.
+    // GLFW's latest complaint, for the message when the window cannot be made. While a window
+    // is being made, complaints only feed that one failure line; at other times they are
+    // logged as warnings.
     std::string lastGlfwError;
+    bool quietGlfwErrors = false;
     // Written by the signal handler, read by the loop; lock-free, so async-signal-safe.
     std::atomic<int> pendingSignal{0};
     bool handlersDisarmed = false; // a signal was handled and the defaults are back

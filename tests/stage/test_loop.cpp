@@ -178,6 +178,16 @@ TEST_F(LoopTest, EscapeEndsTheLoopAfterTheAppsKeyHandler) {
                             "exit", "destroyed"}));
 }
 
+TEST_F(LoopTest, TheWindowsCloseControlEndsTheLoop) {
+    start();
+    ASSERT_TRUE(stepApp());
+    glfwSetWindowShouldClose(glfwGetCurrentContext(), GLFW_TRUE);
+    EXPECT_FALSE(stepApp());
+    EXPECT_TRUE(isExitRequested());
+    finishApp();
+    EXPECT_EQ(calls, (Calls{"setup", "update", "draw", "exit", "destroyed"}));
+}
+
 class SignalTest : public LoopTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalTest, ASignalDuringAFrameEndsTheLoopAfterThatFrame) {
@@ -227,6 +237,23 @@ TEST_F(LoopTest, RunAppOwnsARawAppRunsItToTheSignalAndReturnsZero) {
     EXPECT_EQ(calls[calls.size() - 2], "exit");
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "update"), 3);
     EXPECT_EQ(getApp(), nullptr);
+}
+
+// The whole life of a program, in a child process: its exit runs stage's shutdown.
+TEST(RunDeathTest, AProgramEndedByASignalExitsNormallyWithNothingOnStderr) {
+    EXPECT_EXIT(
+        {
+            WindowSettings settings;
+            settings.visible = false;
+            setupOpenGL(settings);
+            Calls calls;
+            auto* app = new LoopApp(calls);
+            app->signalInUpdate = SIGTERM;
+            app->signalFrame = 2;
+            const int result = runApp(app);
+            std::exit(result == 0 && calls.back() == "destroyed" ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST_F(LoopTest, AMinimisedWindowKeepsUpdatingWithoutDrawing) {

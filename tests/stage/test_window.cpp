@@ -86,6 +86,32 @@ TEST_F(WindowTest, FullScreenFillsTheScreenAndTogglingBackRestoresSizeAndPositio
     EXPECT_EQ(y1, y0);
 }
 
+TEST_F(WindowTest, AWindowMadeFullScreenGoesBackToItsRequestedSize) {
+    destroyWindow();
+    WindowSettings settings = hiddenSettings();
+    settings.mode = WindowMode::Fullscreen;
+    openWindow(settings);
+    EXPECT_EQ(getWindowMode(), WindowMode::Fullscreen);
+    EXPECT_EQ(getWidth(), 1920);
+    toggleFullscreen();
+    EXPECT_EQ(getWindowMode(), WindowMode::Windowed);
+    EXPECT_EQ(getWidth(), 1280);
+    EXPECT_EQ(getHeight(), 720);
+}
+
+TEST_F(WindowTest, GameModeIsLeftAloneByToggling) {
+    destroyWindow();
+    WindowSettings settings = hiddenSettings();
+    settings.mode = WindowMode::GameMode;
+    openWindow(settings);
+    const int width = getWidth(), height = getHeight();
+    toggleFullscreen();
+    setFullscreen(false);
+    EXPECT_EQ(getWindowMode(), WindowMode::GameMode);
+    EXPECT_EQ(getWidth(), width);
+    EXPECT_EQ(getHeight(), height);
+}
+
 TEST_F(WindowTest, SetWindowShapeResizesTheFramebufferAndReportsIt) {
     ResizeLog resized;
     setWindowShape(800, 600);
