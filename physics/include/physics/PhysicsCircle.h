@@ -13,8 +13,9 @@ public:
 
     /// A body centred at (x, y) pixels with a radius in pixels: dynamic when the density is
     /// not 0, else static. A body held already is replaced. A null world, a world in the
-    /// middle of a step, a radius that is not a positive finite number (also in metres) or a
-    /// non-finite centre is logged and changes nothing.
+    /// middle of a step, a radius that is not a positive finite number (also in metres), one
+    /// whose mass at the density overflows, or a non-finite centre is logged and changes
+    /// nothing.
     void setup(b2World* world, float x, float y, float radius);
     /// Pixels; 0 before the first setup.
     float getRadius() const { return radius; }

@@ -16,8 +16,9 @@ public:
     /// A box body centred at (x, y) pixels, w by h pixels, not turned: dynamic when the
     /// density is not 0, else static; then the mesh is rebuilt. A body held already is
     /// replaced. A null world, a world in the middle of a step, a size that is not finite
-    /// or too small for the engine (a half-extent below b2_linearSlop metres, 0.15 pixels)
-    /// or a non-finite centre is logged and changes nothing.
+    /// or too small for the engine (a half-extent below b2_linearSlop metres, 0.15 pixels),
+    /// one whose mass at the density overflows, or a non-finite centre is logged and changes
+    /// nothing.
     void setup(b2World* world, float x, float y, float w, float h);
     /// Rebuilds the mesh from getWidth() and getHeight(): the rectangle centred on the
     /// origin in pixels, two triangles, static GPU usage.
