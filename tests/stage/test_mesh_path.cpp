@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tessellation, CrossingOutlinesGetVerticesAtTheCrossings) {
-    const Mesh& mesh = outline({star}).getTessellation();
+    const Path path = outline({star});
+    const Mesh& mesh = path.getTessellation();
     EXPECT_GT(mesh.getNumVertices(), star.size());
 }
 
