@@ -7,6 +7,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <sys/wait.h>
@@ -217,6 +218,10 @@ struct Ending {
     int signal; // 0: the Escape key
 };
 
+void PrintTo(const Ending& e, std::ostream* os) {
+    *os << e.name;
+}
+
 class SwarmEnding : public SwarmE2E, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(SwarmEnding, EndsWithStatus0AfterExactlyOneCreationNotice) {
@@ -236,7 +241,7 @@ TEST_P(SwarmEnding, EndsWithStatus0AfterExactlyOneCreationNotice) {
 INSTANTIATE_TEST_SUITE_P(Ways, SwarmEnding,
                          ::testing::Values(Ending{"Escape", 0}, Ending{"SIGTERM", SIGTERM},
                                            Ending{"SIGINT", SIGINT}, Ending{"SIGHUP", SIGHUP},
-                                           Ending{"SIGQUIT", SIGQUIT}),
+                                           Ending{"SIGQUIT", SIGQUIT}, Ending{"SIGABRT", SIGABRT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
