@@ -196,17 +196,21 @@ TEST_F(SwarmE2E, TTogglesFullScreenAndBack) {
     EXPECT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) == 200; }, Seconds(10)))
         << join(lastOverlay);
 
-    // Back to windowed, at the size it had in full screen: the earlier size is not restored.
+    // Back to windowed where it was before: the earlier size and position come back, since
+    // a window stuck at the screen's size after leaving full screen reads as broken.
     run->key("t");
     EXPECT_TRUE(waitUntil(
         [&] {
             g = run->geometry();
-            return g && !g->overrideRedirect;
+            return g && !g->overrideRedirect && g->width == windowed->width &&
+                   g->height == windowed->height;
         },
         Seconds(10)));
     ASSERT_TRUE(g);
-    EXPECT_EQ(g->width, XServer::screenWidth);
-    EXPECT_EQ(g->height, XServer::screenHeight);
+    EXPECT_EQ(g->width, 1280);
+    EXPECT_EQ(g->height, 720);
+    EXPECT_EQ(g->x, windowed->x);
+    EXPECT_EQ(g->y, windowed->y);
     EXPECT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) == 200; }, Seconds(10)))
         << join(lastOverlay);
 }
