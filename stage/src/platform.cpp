@@ -7,8 +7,11 @@
 #include "stage/utils.h"
 
 #include <GLFW/glfw3.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace stage::detail {
 
@@ -39,6 +42,22 @@ void installHandlers() {
     }
 }
 
+// A process started with standard output (say) closed hands that descriptor to the next file
+// it opens, which is the display connection: every log line would then be written into the
+// X protocol stream, and the program hangs waiting for a reply that never comes.
+void keepStandardStreamsOpen() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 void shutdown() {
     PlatformState& platform = context().platform;
     if (platform.shutDown) {
@@ -60,6 +79,10 @@ void initPlatform() {
         return;
     }
     platform.initialised = true;
+    keepStandardStreamsOpen();
+    // A log reader that went away (swarm | head) must not end the program: writes to its
+    // pipe fail quietly instead.
+    std::signal(SIGPIPE, SIG_IGN);
     std::atexit(shutdown);
     installHandlers();
     seedRandom();
