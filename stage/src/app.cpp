@@ -112,8 +112,9 @@ bool stepFrame(bool paced) {
     events().update.notify(none);
     detail::showWindowOnce();
 
-    // A minimised window has no pixels to draw into; the app keeps updating.
-    if (hasWindow() && getWidth() > 0 && getHeight() > 0) {
+    // A minimised window has no pixels to draw into, nor one larger than GL draws; the app
+    // keeps updating.
+    if (detail::framebufferPresentable()) {
         detail::rendererBeginFrame();
         events().draw.notify(none);
         detail::rendererEndFrame();

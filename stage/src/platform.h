@@ -27,10 +27,19 @@ int wholePixels(float value);
 // The window, for the loop.
 /// Shows the window (once, after the first update) unless the settings keep it hidden.
 void showWindowOnce();
+/// Whether there are pixels to draw and present: false while minimised (0 x 0), once the
+/// window is lost, or when the window outgrows what GL can draw whole (the driver may fail
+/// on presenting such a frame).
+bool framebufferPresentable();
+/// Presents the frame when the framebuffer is presentable.
 void swapBuffers();
 void pollEvents();
-/// Whether the window system asked the window to close.
+/// Whether the window system asked the window to close, or another program destroyed it.
 bool windowShouldClose();
+
+/// Puts the platform's handlers of the X connection's errors in place again (window_errors.cpp);
+/// GLFW restores Xlib's own, which end the process, after its calls that watch for errors.
+void watchWindowSystemErrors();
 /// The refresh rate of the monitor the window is on, 60 when unknown.
 double monitorRefreshRate();
 

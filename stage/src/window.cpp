@@ -371,6 +371,11 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
 
     detail::WindowState& win = state();
     win.window = window;
+    win.lost = false;
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    win.maxWidth = maxViewport[0];
+    win.maxHeight = maxViewport[1];
     win.settings = settings;
     win.mode = settings.mode;
     win.verticalSync = settings.verticalSync;
@@ -398,6 +403,7 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
         win.mode = WindowMode::Windowed;
         setFullscreen(true);
     }
+    detail::watchWindowSystemErrors();
     return true;
 }
 
@@ -423,10 +429,13 @@ void destroyWindow() {
     if (win.window == nullptr) {
         return;
     }
+    // A window that another program destroyed fails these calls; that is expected.
+    detail::watchWindowSystemErrors();
     glfwMakeContextCurrent(win.window);
     detail::rendererContextDestroyed();
     glfwDestroyWindow(win.window);
     win.window = nullptr;
+    // `lost` stays until the next window: the errors of these last requests arrive later.
     win.width = 0;
     win.height = 0;
     win.screenWidth = 0;
@@ -540,20 +549,28 @@ void showWindowOnce() {
     }
 }
 
+bool framebufferPresentable() {
+    const WindowState& win = state();
+    return win.window != nullptr && !win.lost && win.width > 0 && win.height > 0 &&
+           win.width <= win.maxWidth && win.height <= win.maxHeight;
+}
+
 void swapBuffers() {
-    if (state().window != nullptr) {
+    if (framebufferPresentable()) {
+        watchWindowSystemErrors();
         glfwSwapBuffers(state().window);
     }
 }
 
 void pollEvents() {
     if (context().platform.glfwStarted) {
+        watchWindowSystemErrors();
         glfwPollEvents();
     }
 }
 
 bool windowShouldClose() {
-    return state().window != nullptr && glfwWindowShouldClose(state().window);
+    return state().window != nullptr && (state().lost || glfwWindowShouldClose(state().window));
 }
 
 double monitorRefreshRate() {

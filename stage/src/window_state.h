@@ -27,6 +27,10 @@ struct WindowState {
     int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;
     // Bumped for every context made, so GPU objects know whether theirs still exists.
     unsigned long long contextGeneration = 0;
+    // The largest framebuffer the context draws and presents whole (GL_MAX_VIEWPORT_DIMS).
+    int maxWidth = 0, maxHeight = 0;
+    // Another program destroyed the window; the loop ends as after a close.
+    bool lost = false;
 };
 
 struct LoopState {
@@ -51,6 +55,8 @@ struct PlatformState {
     // logged as warnings.
     std::string lastGlfwError;
     bool quietGlfwErrors = false;
+    // The X errors already logged (error code << 8 | request code), each logged once.
+    std::vector<int> reportedXErrors;
     // Written by the signal handler, read by the loop; lock-free, so async-signal-safe.
     std::atomic<int> pendingSignal{0};
     bool handlersDisarmed = false; // a signal was handled and the defaults are back
