@@ -1,16 +1,62 @@
 #!/usr/bin/env bash
-# Builds everything in build-test/ and runs every test, under a virtual display (Xvfb)
-# when none is set. Extra arguments go to ctest.
+# Builds everything twice and runs every test in both builds, under a virtual display
+# (Xvfb) when none is set:
+#   build-test/       the plain build (RelWithDebInfo), every test;
+#   build-test-asan/  AddressSanitizer and UndefinedBehaviorSanitizer with leak checking,
+#                     every test but the soak (label "soak"); any report fails its test.
+# Warnings are errors in both. Extra arguments go to both ctest runs. Ends with both
+# summaries and fails when either pass does.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_TEST_BUILD_DIR:-$root/build-test}"
+asan_build="${SWARM_TEST_ASAN_BUILD_DIR:-$build-asan}"
 "$root/scripts/deps.sh" test
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${SWARM_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" -j"$(nproc)"
+configure_and_build() {
+  local dir="$1"
+  shift
+  # SWARM_CMAKE_ARGS is meant to split into several arguments.
+  # shellcheck disable=SC2086
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWARM_WARNINGS_AS_ERRORS=ON \
+    "$@" ${SWARM_CMAKE_ARGS:-} >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}
+configure_and_build "$build"
+# The benchmarks are for the plain build's speed; instrumented they would measure nothing.
+configure_and_build "$asan_build" -DSWARM_SANITIZE=ON -DSWARM_BUILD_BENCH=OFF
 
 source "$root/scripts/xvfb.sh"
 ensure_display
 
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# Runs ctest in a build directory with its output kept in ctest.log there; returns its status.
+run_tests() {
+  local dir="$1"
+  shift
+  echo "== Tests in $dir"
+  local status=0
+  (cd "$dir" && ctest --output-on-failure -j"$(nproc)" "$@") 2>&1 | tee "$dir/ctest.log" ||
+    status=$?
+  return "$status"
+}
+
+plain_status=0
+run_tests "$build" "$@" || plain_status=$?
+
+# Reports from swarm's code end the test (halt_on_error, and -fno-sanitize-recover at build
+# time); scripts/lsan.supp holds the few leaks proven to be the GL driver's. The environment
+# reaches the programs that tests start, such as the real swarm in the end-to-end tests.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+asan_status=0
+run_tests "$asan_build" -LE soak "$@" || asan_status=$?
+
+# The two summaries last, as ctest printed them.
+for dir in "$build" "$asan_build"; do
+  echo
+  echo "== Summary of $dir"
+  sed -n '/tests passed, /,$p' "$dir/ctest.log"
+done
+if ((plain_status != 0 || asan_status != 0)); then
+  exit 1
+fi
