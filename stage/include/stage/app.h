@@ -28,8 +28,10 @@ struct WindowSettings {
 };
 
 /// Initialises the platform once (shutdown at exit, signal handlers, the random seed, the
-/// clock) and opens the window with an OpenGL 2.1 context. When there is no display or no
-/// such context, prints one line on standard error saying which and exits with status 1.
+/// clock; SIGPIPE ignored, and closed standard streams opened on /dev/null) and opens the
+/// window with an OpenGL 2.1 context. When there is no display or no such context, prints one
+/// line on standard error saying which and exits with status 1; so it does, later, when the
+/// connection to the display is lost.
 void setupOpenGL(int width, int height, WindowMode mode);
 void setupOpenGL(const WindowSettings& settings);
 
@@ -80,9 +82,9 @@ public:
     void onMouseReleased(MouseEventArgs& args);
 };
 
-/// Runs the app until the window closes, Escape is pressed or a termination signal
-/// arrives, paced by vertical sync (or, where the swap does not wait, by the monitor's
-/// refresh rate). Takes ownership and releases the app at the end. Returns 0.
+/// Runs the app until the window closes (or another program destroys it), Escape is pressed
+/// or a termination signal arrives, paced by vertical sync (or, where the swap does not wait,
+/// by the monitor's refresh rate). Takes ownership and releases the app at the end. Returns 0.
 int runApp(std::shared_ptr<BaseApp> app);
 int runApp(BaseApp* app);
 
