@@ -8,12 +8,13 @@
 #include <GL/gl.h>
 #include <string>
 
-void SketchTest::open(int width, int height) {
+void SketchTest::open(int width, int height, int samples) {
     TearDown();
     stage::WindowSettings settings;
     settings.width = width;
     settings.height = height;
     settings.visible = false;
+    settings.samples = samples;
     std::string error;
     ASSERT_TRUE(stage::createWindow(settings, &error)) << error;
     ASSERT_EQ(stage::getWidth(), width);

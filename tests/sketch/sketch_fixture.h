@@ -15,8 +15,9 @@ protected:
     void SetUp() override { open(1280, 720); }
     void TearDown() override;
 
-    /// Replaces whatever the fixture opened with a window of this size and a started app.
-    void open(int width, int height);
+    /// Replaces whatever the fixture opened with a window of this size (and multisampling, 4
+    /// samples as the real program asks for) and a started app.
+    void open(int width, int height, int samples = 4);
 
     /// What one frame's draw puts in the back buffer, read back without swapping: the clear
     /// to the background, the screen view and the sketch's draw, as the loop does them.

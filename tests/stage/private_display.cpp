@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-bool PrivateDisplay::start(std::string* error) {
+bool PrivateDisplay::start(std::string* error, bool glx) {
     int fds[2];
     if (::pipe(fds) != 0) {
         *error = "no pipe for Xvfb";
@@ -28,7 +28,8 @@ bool PrivateDisplay::start(std::string* error) {
         const std::string fd = std::to_string(fds[1]);
         // -displayfd: the server takes a free display number and writes it here when ready.
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-                 "+extension", "GLX", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+                 glx ? "+extension" : "-extension", "GLX", "-nolisten", "tcp", "-noreset",
+                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
     pid = child;

@@ -13,8 +13,9 @@ public:
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
     /// Starts Xvfb on a display number it picks itself and points DISPLAY at it. Returns false
-    /// with the reason when the server does not come up within a few seconds.
-    bool start(std::string* error);
+    /// with the reason when the server does not come up within a few seconds. Without `glx`
+    /// the server offers no OpenGL at all.
+    bool start(std::string* error, bool glx = true);
     void stop();
 
 private:

@@ -1,0 +1,152 @@
+// The real program in a hostile process environment. Without a display, or where the display
+// refuses an OpenGL 2.1 context, it ends at once with one clear line on standard error and
+// status 1; where Mesa is told to offer 2.1 or more it runs. Started with its standard streams
+// closed, or with a log reader that has gone, it runs as ever.
+#include "child.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <private_display.h>
+#include <sys/wait.h>
+
+#ifndef SWARM_BINARY
+#error "SWARM_BINARY must name the real program"
+#endif
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+const Seconds timeout(30);
+const std::string worldCreated = "[notice ] PhysicsWorld:: - world created -\n";
+
+// --- Refusals --------------------------------------------------------------------------------
+
+struct Refusal {
+    const char* name;
+    Env env;
+    const char* line;               // how the one line of standard error starts
+    bool driverSpeaksFirst = false; // Mesa's own complaints come before it
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class Refused : public ::testing::TestWithParam<Refusal> {};
+
+::testing::AssertionResult refusedInOneLine(Child& run, const std::string& start,
+                                            bool driverSpeaksFirst) {
+    const std::optional<int> status = run.waitForExit(timeout);
+    if (!status) {
+        return ::testing::AssertionFailure() << "still running";
+    }
+    const std::string err = run.errors();
+    if (describeStatus(*status) != "exit status 1") {
+        return ::testing::AssertionFailure() << describeStatus(*status) << "; stderr:\n" << err;
+    }
+    if (!run.output().empty()) {
+        return ::testing::AssertionFailure() << "standard output:\n" << run.output();
+    }
+    std::vector<std::string> lines = linesOf(err);
+    if (driverSpeaksFirst && !lines.empty()) {
+        lines.erase(lines.begin(), lines.end() - 1);
+    }
+    if (lines.size() != 1 || lines[0].rfind(start, 0) != 0 || err.back() != '\n') {
+        return ::testing::AssertionFailure()
+               << "expected one line starting \"" << start << "\"; stderr:\n"
+               << err;
+    }
+    for (const std::string& line : linesOf(err)) {
+        if (line.rfind("stage:", 0) == 0 && line != lines[0]) {
+            return ::testing::AssertionFailure() << "more than one line of ours:\n" << err;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_P(Refused, EndsWithOneLineAndStatus1) {
+    const Refusal r = GetParam();
+    Child run({{SWARM_BINARY}, r.env});
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(refusedInOneLine(run, r.line, r.driverSpeaksFirst));
+}
+
+const char* const noDisplay = "stage: no display: ";
+const char* const noContext = "stage: no OpenGL 2.1 context: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, Refused,
+    ::testing::Values(
+        Refusal{"no_display",
+                {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+                noDisplay},
+        Refusal{"empty_display", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", std::nullopt}}, noDisplay},
+        Refusal{"display_nobody_serves", {{"DISPLAY", ":9999"}}, noDisplay},
+        Refusal{"display_name_garbage", {{"DISPLAY", "not a display"}}, noDisplay},
+        Refusal{"gl_1_5_offered", {{"MESA_GL_VERSION_OVERRIDE", "1.5"}}, noContext},
+        Refusal{"gl_2_0_offered_in_software",
+                {{"MESA_GL_VERSION_OVERRIDE", "2.0"},
+                 {"MESA_GLSL_VERSION_OVERRIDE", "110"},
+                 {"LIBGL_ALWAYS_SOFTWARE", "1"}},
+                noContext},
+        Refusal{"no_driver_found", {{"LIBGL_DRIVERS_PATH", "/nonexistent"}}, noContext, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RefusedDisplay, AServerWithoutGlxEndsWithOneLineAndStatus1) {
+    PrivateDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(&error, false)) << error;
+    Child run({{SWARM_BINARY}, {}});
+    EXPECT_TRUE(refusedInOneLine(run, noContext, false));
+}
+
+// --- Environments it runs in -----------------------------------------------------------------
+
+struct Runs {
+    const char* name;
+    Env env;
+    Stream out = Stream::Captured;
+    Stream err = Stream::Captured;
+};
+
+void PrintTo(const Runs& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class RunsAnyway : public ::testing::TestWithParam<Runs> {};
+
+// Shown means running: the window appears after the first frame's update.
+TEST_P(RunsAnyway, ShowsItsWindowAndEndsWith0OnSigterm) {
+    const Runs r = GetParam();
+    const char* displayName = std::getenv("DISPLAY");
+    ASSERT_TRUE(displayName) << "needs a display";
+    Child run({{SWARM_BINARY}, r.env, r.out, r.err});
+    ASSERT_FALSE(run.waitForWindow(displayName, timeout).empty()) << "no window; stderr:\n"
+                                                                  << run.errors();
+    run.signal(SIGTERM);
+    const std::optional<int> status = run.waitForExit(timeout);
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    EXPECT_EQ(describeStatus(*status), "exit status 0") << run.errors();
+    if (r.out == Stream::Captured) {
+        EXPECT_EQ(run.output(), worldCreated);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, RunsAnyway,
+    ::testing::Values(Runs{"gl_2_1_offered", {{"MESA_GL_VERSION_OVERRIDE", "2.1"}}},
+                      Runs{"gl_3_3_compatibility_offered",
+                           {{"MESA_GL_VERSION_OVERRIDE", "3.3COMPAT"}}},
+                      Runs{"software_rendering", {{"LIBGL_ALWAYS_SOFTWARE", "1"}}},
+                      // These used to hang: the display connection took the closed descriptor,
+                      // and the log lines went into the X protocol stream.
+                      Runs{"stdout_closed", {}, Stream::Closed},
+                      Runs{"stderr_closed", {}, Stream::Captured, Stream::Closed},
+                      Runs{"stdout_and_stderr_closed", {}, Stream::Closed, Stream::Closed},
+                      // This one used to die of SIGPIPE at the first log line.
+                      Runs{"log_reader_gone", {}, Stream::ReaderGone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

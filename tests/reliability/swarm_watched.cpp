@@ -1,0 +1,134 @@
+// The real program as main makes it (the window, the real SwarmApp, runApp), watched from
+// inside through stage's own interfaces: every log line at every level goes to standard output
+// (the sketch lowers the threshold to notice in its setup; a listener after the sketch's
+// setup raises it again), and after the run one line tells how it ended. Optionally it raises
+// a termination signal at a chosen moment, or presses Escape through the platform's key path.
+//
+//   swarm_watched [--raise SIGNAL --in setup|update|draw] [--escape] [--frames N]
+//
+// --in setup raises the signal in the middle of the sketch's setup (when the world reports
+// that it was created, before the bodies are made); update and draw raise it in frame N
+// (default 5), after the sketch's update and before the sketch's draw respectively. --escape
+// presses Escape in frame N. Standard output says "watched: first frame" as that frame begins
+// to draw, and after the run
+//   watched: frames F, bodies at exit B, sketch released yes|no
+#include "SwarmApp.h"
+#include "stage/app.h"
+#include "stage/events.h"
+#include "stage/input.h"
+#include "stage/log.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+int signalNamed(const std::string& name) {
+    const struct {
+        const char* name;
+        int number;
+    } known[] = {{"SIGTERM", SIGTERM},
+                 {"SIGINT", SIGINT},
+                 {"SIGHUP", SIGHUP},
+                 {"SIGQUIT", SIGQUIT},
+                 {"SIGABRT", SIGABRT}};
+    for (const auto& k : known) {
+        if (name == k.name) {
+            return k.number;
+        }
+    }
+    return 0;
+}
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr, "usage: swarm_watched [--raise SIGNAL --in setup|update|draw] "
+                         "[--escape] [--frames N]\n");
+    std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int signal = 0;
+    std::string moment;
+    bool escape = false;
+    unsigned long long atFrame = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--raise" && i + 1 < argc) {
+            signal = signalNamed(argv[++i]);
+        } else if (arg == "--in" && i + 1 < argc) {
+            moment = argv[++i];
+        } else if (arg == "--escape") {
+            escape = true;
+        } else if (arg == "--frames" && i + 1 < argc) {
+            atFrame = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            usage();
+        }
+    }
+    if ((signal != 0) != !moment.empty() ||
+        !(moment.empty() || moment == "setup" || moment == "update" || moment == "draw")) {
+        usage();
+    }
+
+    stage::setupOpenGL(1280, 720, stage::WindowMode::Windowed);
+
+    // Console lines as the console writes them, on standard output whatever the level, so
+    // that the order of everything said is kept in one stream.
+    stage::setLogSink([moment, signal](stage::LogLevel level, const std::string& module,
+                                       const std::string& message) {
+        stage::writeLogLine(level, module, message, stdout, stdout);
+        if (moment == "setup" && message.find("world created") != std::string::npos) {
+            std::raise(signal);
+        }
+    });
+    stage::CoreEvents& events = stage::events();
+    events.setup.add([](stage::EventArgs&) { stage::setLogLevel(stage::LogLevel::Verbose); },
+                     stage::PriorityAfterApp);
+
+    unsigned long long updates = 0, draws = 0;
+    events.update.add(
+        [&](stage::EventArgs&) {
+            if (++updates != atFrame) {
+                return;
+            }
+            if (moment == "update") {
+                std::raise(signal);
+            }
+            if (escape) {
+                stage::notifyKeyPressed(stage::KeyEscape);
+            }
+        },
+        stage::PriorityAfterApp);
+    events.draw.add(
+        [&](stage::EventArgs&) {
+            if (++draws == 1) {
+                std::printf("watched: first frame\n");
+                std::fflush(stdout);
+            }
+            if (draws == atFrame && moment == "draw") {
+                std::raise(signal);
+            }
+        },
+        stage::PriorityEarly);
+
+    auto app = std::make_shared<SwarmApp>();
+    const std::weak_ptr<SwarmApp> watched = app;
+    int bodiesAtExit = -1;
+    events.exit.add([&](stage::EventArgs&) {
+        if (auto running = watched.lock()) {
+            bodiesAtExit = running->getPhysics().getBodyCount();
+        }
+    });
+
+    stage::runApp(std::move(app));
+    stage::setLogSink({}); // the shutdown at exit may still log
+    std::printf("watched: frames %llu, bodies at exit %d, sketch released %s\n", draws,
+                bodiesAtExit, watched.expired() ? "yes" : "no");
+    return 0;
+}
