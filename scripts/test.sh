@@ -45,7 +45,10 @@ run_tests "$build" "$@" || plain_status=$?
 # Reports from swarm's code end the test (halt_on_error, and -fno-sanitize-recover at build
 # time); scripts/lsan.supp holds the few leaks proven to be the GL driver's. The environment
 # reaches the programs that tests start, such as the real swarm in the end-to-end tests.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+# intercept_tls_get_addr=0: with it, this LeakSanitizer (GCC 12) records a bogus dynamic TLS
+# block for the main thread in some drawing tests, and its tracer crashes on it at exit
+# ("Tracer caught signal 11") in about half of their runs.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 asan_status=0
