@@ -117,6 +117,22 @@ float* scratch(std::size_t floats) {
     return s.data();
 }
 
+/// Draws `count` points of the scratch storage (x, y, z in drawing coordinates). Shapes are
+/// carried through the current matrix here rather than by GL: a new modelview for every
+/// small shape costs the driver more than transforming its few points.
+void drawScratch(GLenum primitive, int count) {
+    float* v = renderer().scratch.data();
+    const auto n = static_cast<std::size_t>(count);
+    if (detail::transformInPlace(v, n)) {
+        detail::preparePretransformedDraw(GL_FILL, n);
+    } else {
+        detail::prepareUntexturedDraw(GL_FILL, n);
+    }
+    detail::bindArrayBuffer(0);
+    detail::setVertexPointer(3, v);
+    glDrawArrays(primitive, 0, count);
+}
+
 void drawCircleAt(float x, float y, float z, float radius) {
     if (!detail::rendererReady()) {
         return;
@@ -137,10 +153,7 @@ void drawCircleAt(float x, float y, float z, float radius) {
         *v++ = y + radius * unit[i * 2 + 1];
         *v++ = z;
     }
-    detail::prepareUntexturedDraw(GL_FILL);
-    detail::bindArrayBuffer(0);
-    detail::setVertexPointer(3, renderer().scratch.data());
-    glDrawArrays(filled ? GL_TRIANGLE_FAN : GL_LINE_STRIP, 0, count);
+    drawScratch(filled ? GL_TRIANGLE_FAN : GL_LINE_STRIP, count);
 }
 
 void drawLineBetween(const Vec3f& from, const Vec3f& to) {
@@ -154,10 +167,7 @@ void drawLineBetween(const Vec3f& from, const Vec3f& to) {
     v[3] = to.x;
     v[4] = to.y;
     v[5] = to.z;
-    detail::prepareUntexturedDraw(GL_FILL);
-    detail::bindArrayBuffer(0);
-    detail::setVertexPointer(3, v);
-    glDrawArrays(GL_LINES, 0, 2);
+    drawScratch(GL_LINES, 2);
 }
 
 // The style and matrix stacks share their bookkeeping; `name` is "Style" or "Matrix", as in
@@ -345,6 +355,12 @@ void rotate(float degrees) {
 }
 
 void rotate(float degrees, float x, float y, float z) {
+    // About +z or -z, the usual case in the plane: the same matrix without the general
+    // product.
+    if (x == 0.0f && y == 0.0f && z != 0.0f && std::isfinite(z)) {
+        rotate(z > 0.0f ? degrees : -degrees);
+        return;
+    }
     const double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
     if (length == 0.0 || !std::isfinite(length)) {
         return; // no axis to turn about
@@ -452,6 +468,7 @@ void rendererContextCreated() {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -496,18 +513,99 @@ unsigned long long rendererContextGeneration() {
     return context().window.contextGeneration;
 }
 
-void prepareUntexturedDraw(GLenum polygonMode) {
+namespace {
+
+/// GL's modelview := the current matrix, unless it holds it already.
+void loadModelview() {
     auto& s = state();
-    if (s.matrixDirty) {
+    auto& gl = renderer().gl;
+    if (s.matrixDirty || gl.modelviewIdentity) {
         glLoadMatrixf(s.matrix.data());
         s.matrixDirty = false;
+        gl.modelviewIdentity = false;
     }
+}
+
+void loadIdentityModelview() {
+    auto& gl = renderer().gl;
+    if (!gl.modelviewIdentity) {
+        glLoadIdentity();
+        gl.modelviewIdentity = true;
+        state().matrixDirty = true; // GL no longer holds the current matrix
+    }
+}
+
+/// The style's colour for `count` vertices, as the colour array.
+void useVertexColors(const Color& c, std::size_t count) {
+    auto& r = renderer();
+    const std::uint32_t packed = (std::uint32_t(c.r) << 24) | (std::uint32_t(c.g) << 16) |
+                                 (std::uint32_t(c.b) << 8) | std::uint32_t(c.a);
+    if (packed != r.vertexColorsValue) {
+        r.vertexColorsValue = packed;
+        r.vertexColorsFilled = 0;
+    }
+    if (r.vertexColorsFilled < count) {
+        if (r.vertexColors.size() < count * 4) {
+            r.vertexColors.resize(count * 4); // grows, never shrinks
+        }
+        for (std::size_t i = r.vertexColorsFilled; i < count; ++i) {
+            unsigned char* rgba = &r.vertexColors[i * 4];
+            rgba[0] = c.r;
+            rgba[1] = c.g;
+            rgba[2] = c.b;
+            rgba[3] = c.a;
+        }
+        r.vertexColorsFilled = count;
+    }
+    setColorArray(true);
+    auto& gl = r.gl;
+    const void* pointer = r.vertexColors.data();
+    if (gl.colorPointer != pointer) {
+        bindArrayBuffer(0); // the pointer is client memory
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, pointer);
+        gl.colorPointer = pointer;
+    }
+    // GL's current colour is undefined after a draw that reads a colour array.
+    gl.colorKnown = false;
+}
+
+void prepareStyle(GLenum polygonMode, std::size_t vertexCount) {
+    auto& s = state();
     setTexture(0);
     setTexCoordArray(false);
-    setBlending(s.style.blending);
     const Color& c = s.style.color;
-    setColorRGBA(c.r, c.g, c.b, c.a);
+    // An opaque colour blended over anything is the colour itself, so GL's blending stays
+    // off for it: switching it on and off around every opaque line costs the driver a
+    // pipeline change and a copy of its state per draw.
+    setBlending(s.style.blending && c.a < 255);
+    useVertexColors(c, vertexCount);
     setPolygonMode(polygonMode);
+}
+
+} // namespace
+
+void prepareUntexturedDraw(GLenum polygonMode, std::size_t vertexCount) {
+    loadModelview();
+    prepareStyle(polygonMode, vertexCount);
+}
+
+void preparePretransformedDraw(GLenum polygonMode, std::size_t vertexCount) {
+    loadIdentityModelview();
+    prepareStyle(polygonMode, vertexCount);
+}
+
+bool transformInPlace(float* xyz, std::size_t count) {
+    const Matrix4& m = state().matrix;
+    if (m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f) {
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i, xyz += 3) {
+        const float x = xyz[0], y = xyz[1], z = xyz[2];
+        xyz[0] = m[0] * x + m[4] * y + m[8] * z + m[12];
+        xyz[1] = m[1] * x + m[5] * y + m[9] * z + m[13];
+        xyz[2] = m[2] * x + m[6] * y + m[10] * z + m[14];
+    }
+    return true;
 }
 
 void setPolygonMode(GLenum mode) {
@@ -560,17 +658,29 @@ void setTexture(GLuint texture) {
     }
 }
 
-void setTexCoordArray(bool on) {
-    auto& gl = renderer().gl;
-    if (gl.texCoordArray == on) {
+namespace {
+
+/// A client-side array on or off, unless the cache says it is already.
+void setClientArray(GLenum array, bool& cached, bool on) {
+    if (cached == on) {
         return;
     }
     if (on) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(array);
     } else {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(array);
     }
-    gl.texCoordArray = on;
+    cached = on;
+}
+
+} // namespace
+
+void setColorArray(bool on) {
+    setClientArray(GL_COLOR_ARRAY, renderer().gl.colorArray, on);
+}
+
+void setTexCoordArray(bool on) {
+    setClientArray(GL_TEXTURE_COORD_ARRAY, renderer().gl.texCoordArray, on);
 }
 
 void bindArrayBuffer(GLuint buffer) {
@@ -661,6 +771,7 @@ void loadPixelProjection() {
     ortho[13] = 1.0f;
     uploadProjection(ortho);
     glLoadIdentity();
+    renderer().gl.modelviewIdentity = true;
     state().matrixDirty = true; // the drawing coordinates come back at the next draw
 }
 

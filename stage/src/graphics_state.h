@@ -23,6 +23,10 @@ struct GlStateCache {
     bool texture2D = false;
     bool vertexArray = false;
     bool texCoordArray = false;
+    bool colorArray = false;
+    /// GL's modelview holds the identity: what draws of vertices already carried through the
+    /// current matrix on the CPU need.
+    bool modelviewIdentity = false;
     unsigned int arrayBuffer = 0;
     unsigned int elementBuffer = 0;
     unsigned int texture = 0;
@@ -35,6 +39,7 @@ struct GlStateCache {
     int vertexComponents = 0;
     unsigned int texCoordBuffer = 0;
     const void* texCoordPointer = nullptr;
+    const void* colorPointer = nullptr; // always client memory
 };
 
 struct RendererState {
@@ -52,6 +57,12 @@ struct RendererState {
     /// Scratch vertex storage reused by every shape draw, so drawing allocates nothing once
     /// it has grown.
     std::vector<float> scratch;
+    /// The style's colour once per vertex, RGBA bytes: untextured draws give GL their colour
+    /// as an array, since changing GL's current colour between draws costs Mesa far more than
+    /// reading it from one. The first vertexColorsFilled entries hold vertexColorsValue.
+    std::vector<unsigned char> vertexColors;
+    std::uint32_t vertexColorsValue = 0;
+    std::size_t vertexColorsFilled = 0;
     std::vector<float> textCorners;   // x, y of each glyph quad's corners
     std::vector<float> textTexCoords; // u, v of the same corners
     /// The glyph atlas texture of the current context (0: not made yet).

@@ -45,6 +45,14 @@ GLenum polygonMode(PolyRenderMode mode) {
     return GL_FILL;
 }
 
+/// The range tells GL which vertices the indices reach, so that it need not read the
+/// indices to find out before it copies the colour array (client memory) for the draw.
+void drawIndexed(GLenum primitive, std::size_t vertexCount, std::size_t indexCount,
+                 const void* indices) {
+    glDrawRangeElements(primitive, 0, static_cast<GLuint>(vertexCount - 1),
+                        static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, indices);
+}
+
 } // namespace
 
 void Mesh::setMode(PrimitiveMode m) {
@@ -87,13 +95,12 @@ void Mesh::draw(PolyRenderMode renderMode) const {
     if (vertices.empty() || !detail::rendererReady()) {
         return;
     }
-    detail::prepareUntexturedDraw(polygonMode(renderMode));
+    detail::prepareUntexturedDraw(polygonMode(renderMode), vertices.size());
     detail::bindArrayBuffer(0);
     detail::setVertexPointer(3, vertices.data());
     if (hasIndices()) {
         detail::bindElementBuffer(0);
-        glDrawElements(primitive(mode), static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
-                       indices.data());
+        drawIndexed(primitive(mode), vertices.size(), indices.size(), indices.data());
     } else {
         glDrawArrays(primitive(mode), 0, static_cast<GLsizei>(vertices.size()));
     }
@@ -171,13 +178,12 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
         uploadedRevision = revision;
     }
 
-    detail::prepareUntexturedDraw(polygonMode(renderMode));
+    detail::prepareUntexturedDraw(polygonMode(renderMode), vertices.size());
     detail::bindArrayBuffer(vertexBuffer);
     detail::setVertexPointer(3, nullptr);
     if (hasIndices()) {
         detail::bindElementBuffer(indexBuffer);
-        glDrawElements(primitive(mode), static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
-                       nullptr);
+        drawIndexed(primitive(mode), vertices.size(), indices.size(), nullptr);
     } else {
         glDrawArrays(primitive(mode), 0, static_cast<GLsizei>(vertices.size()));
     }

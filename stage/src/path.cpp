@@ -6,6 +6,7 @@
 #include "renderer.h"
 #include "stage/log.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -247,7 +248,11 @@ void Path::draw() const {
     if (!detail::rendererReady()) {
         return;
     }
-    detail::prepareUntexturedDraw(GL_FILL);
+    std::size_t longest = 0;
+    for (const auto& outline : outlines) {
+        longest = std::max(longest, outline.size());
+    }
+    detail::prepareUntexturedDraw(GL_FILL, longest);
     detail::bindArrayBuffer(0);
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const auto& outline = outlines[i];

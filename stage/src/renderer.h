@@ -26,15 +26,24 @@ bool rendererReady();
 /// The generation of the current context (WindowState::contextGeneration).
 unsigned long long rendererContextGeneration();
 
-/// Gets GL ready for an untextured draw in the current style: the current matrix as the
-/// modelview, the style's colour and blending, no texture, the polygon mode given (GL_FILL
-/// for anything filled), the vertex array on and no texture-coordinate array.
-void prepareUntexturedDraw(GLenum polygonMode);
+/// Gets GL ready for an untextured draw of `vertexCount` vertices in the current style: the
+/// current matrix as the modelview, the style's colour as a colour array, blending where the
+/// colour is translucent and the style asks for it, no texture, the polygon mode given
+/// (GL_FILL for anything filled), the vertex array on and no texture-coordinate array. The
+/// caller binds the array buffer its vertex pointer needs.
+void prepareUntexturedDraw(GLenum polygonMode, std::size_t vertexCount);
+/// The same for vertices that the caller has carried through the current matrix itself
+/// (transformInPlace): GL's modelview is the identity.
+void preparePretransformedDraw(GLenum polygonMode, std::size_t vertexCount);
+/// Carries `count` points (x, y, z each) through the current matrix, in place. False, with
+/// the points untouched, when the matrix is not affine and only GL can apply it.
+bool transformInPlace(float* xyz, std::size_t count);
 void setBlending(bool on);
 void setPolygonMode(GLenum mode);
 void setColorRGBA(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
 void setTexture(GLuint texture); // 0: texturing off
 void setTexCoordArray(bool on);
+void setColorArray(bool on);
 void bindArrayBuffer(GLuint buffer);
 void bindElementBuffer(GLuint buffer);
 /// glVertexPointer with floats; `pointer` is an offset when a buffer is bound.

@@ -153,6 +153,7 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
     }
     detail::loadPixelProjection();
     const Color& c = getStyle().color;
+    detail::setColorArray(false); // one colour for every glyph: GL's current colour
     detail::setColorRGBA(c.r, c.g, c.b, c.a);
     detail::setBlending(true);
     detail::setTexture(r.glyphTexture);
