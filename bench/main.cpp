@@ -238,6 +238,8 @@ struct Result {
 /// the summary too.
 class Summary : public benchmark::ConsoleReporter {
 public:
+    Summary() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         std::vector<Run> shown;
         for (const Run& run : runs) {
