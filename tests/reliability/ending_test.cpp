@@ -149,26 +149,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingBySignal, ::testing::ValuesIn(signalCase
 
 // --- The keyboard and the window -------------------------------------------------------------
 
-TEST(Ending, EscapeEndsWithStatus0AndEveryBodyReleased) {
-    ASSERT_FALSE(display().empty()) << "needs a display";
+class Ending : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(display().empty()) << "needs a display"; }
+
+    /// The id of the run's window once it is shown; a failure, and empty, if it never is.
+    static std::string windowOf(Child& run) {
+        const std::string window = run.waitForWindow(display(), startTimeout);
+        EXPECT_FALSE(window.empty()) << "no window; stderr:\n" << run.errors();
+        return window;
+    }
+};
+
+TEST_F(Ending, EscapeEndsWithStatus0AndEveryBodyReleased) {
     Child run({{SWARM_WATCHED_BINARY, "--escape"}, {}});
     EXPECT_TRUE(endedCleanly(run, 5));
 }
 
-TEST(Ending, TheCloseControlEndsWithStatus0AndEveryBodyReleased) {
-    ASSERT_FALSE(display().empty()) << "needs a display";
+TEST_F(Ending, TheCloseControlEndsWithStatus0AndEveryBodyReleased) {
     Child run({{SWARM_WATCHED_BINARY}, {}});
-    const std::string window = run.waitForWindow(display(), startTimeout);
-    ASSERT_FALSE(window.empty()) << run.errors();
+    const std::string window = windowOf(run);
+    ASSERT_FALSE(window.empty());
     ASSERT_TRUE(requestClose(display(), window));
     EXPECT_TRUE(endedCleanly(run, -1));
 }
 
-TEST(Ending, TheRealProgramClosedByItsCloseControlSaysNothingMoreAndEndsWith0) {
-    ASSERT_FALSE(display().empty()) << "needs a display";
+TEST_F(Ending, TheRealProgramClosedByItsCloseControlSaysNothingMoreAndEndsWith0) {
     Child run({{SWARM_BINARY}, {}});
-    const std::string window = run.waitForWindow(display(), startTimeout);
-    ASSERT_FALSE(window.empty()) << run.errors();
+    const std::string window = windowOf(run);
+    ASSERT_FALSE(window.empty());
     ASSERT_TRUE(requestClose(display(), window));
     const std::optional<int> status = run.waitForExit(endTimeout);
     ASSERT_TRUE(status) << "still running";
@@ -179,11 +188,10 @@ TEST(Ending, TheRealProgramClosedByItsCloseControlSaysNothingMoreAndEndsWith0) {
 
 // xdotool windowclose destroys the window outright, as xkill-like tools do. Xlib's default
 // handler used to end the process with a six-line protocol error and status 1.
-TEST(Ending, AWindowDestroyedByAnotherProgramEndsLikeAClose) {
-    ASSERT_FALSE(display().empty()) << "needs a display";
+TEST_F(Ending, AWindowDestroyedByAnotherProgramEndsLikeAClose) {
     Child run({{SWARM_WATCHED_BINARY}, {}});
-    const std::string window = run.waitForWindow(display(), startTimeout);
-    ASSERT_FALSE(window.empty()) << run.errors();
+    const std::string window = windowOf(run);
+    ASSERT_FALSE(window.empty());
     runOnDisplay(display(), "xdotool windowclose " + window);
     EXPECT_TRUE(endedCleanly(run, -1));
     int warnings = 0;
@@ -206,22 +214,21 @@ void expectLostConnection(Child& run, const std::string& displayName) {
     EXPECT_EQ(run.output(), worldCreated + "\n");
 }
 
-TEST(Ending, ItsConnectionKilledItSaysSoInOneLineAndEndsWith1) {
-    ASSERT_FALSE(display().empty()) << "needs a display";
+TEST_F(Ending, ItsConnectionKilledItSaysSoInOneLineAndEndsWith1) {
     Child run({{SWARM_BINARY}, {}});
-    const std::string window = run.waitForWindow(display(), startTimeout);
-    ASSERT_FALSE(window.empty()) << run.errors();
+    const std::string window = windowOf(run);
+    ASSERT_FALSE(window.empty());
     runOnDisplay(display(), "xdotool windowkill " + window);
     expectLostConnection(run, display());
 }
 
-TEST(Ending, TheDisplayGoneItSaysSoInOneLineAndEndsWith1) {
+TEST_F(Ending, TheDisplayGoneItSaysSoInOneLineAndEndsWith1) {
     PrivateDisplay server;
     std::string error;
     ASSERT_TRUE(server.start(&error)) << error;
     const std::string own = display(); // start() pointed DISPLAY at it
     Child run({{SWARM_BINARY}, {}});
-    ASSERT_FALSE(run.waitForWindow(own, startTimeout).empty()) << run.errors();
+    ASSERT_FALSE(windowOf(run).empty());
     server.stop();
     expectLostConnection(run, own);
 }
