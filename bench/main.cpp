@@ -160,8 +160,8 @@ void floorCase(benchmark::State& state, int size) {
 }
 
 // Memory: three sketches alive side by side in this process, which has never held a swarm
-// before (the scenes were grown in a child), each stepped and drawn once so that its
-// contacts and GPU buffers exist. The first absorbs one-time costs; the per-body figure is
+// before (the scenes were grown in a child), each stepped and drawn so that its contacts and
+// GPU buffers exist. The first absorbs one-time costs; the per-body figure is
 // what the largest sketch (2,000 bodies) takes beyond the second smallest (200), divided by
 // the bodies it has more.
 struct Memory {
@@ -188,9 +188,8 @@ Memory measureMemory() {
     for (int size : {sizes.front(), sizes.front(), sizes.back()}) {
         apps.push_back(restore(nullptr, size, warmupFrames));
         undrawn.push_back(heapBytes());
-        // The first frame also uploads the rectangles' meshes, and the driver holds what that
-        // took until it reuses that frame's storage two frames later: the fourth is the
-        // steady state.
+        // The first frame also uploads the rectangles' meshes, for which the driver takes
+        // storage of its own for a while; by the fourth frame it holds steady.
         for (int frame = 0; frame < 4; ++frame) {
             beginFrame();
             apps.back()->draw();
