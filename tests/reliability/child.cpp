@@ -23,7 +23,7 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// In the child, before exec: the stream as the spec wants it on descriptor `fd`.
+// In the child, before exec: the stream the options ask for on descriptor `fd`.
 void arrange(Stream mode, int fd, const std::string& file, int brokenPipe) {
     switch (mode) {
     case Stream::Captured: {
@@ -46,7 +46,7 @@ void arrange(Stream mode, int fd, const std::string& file, int brokenPipe) {
 
 } // namespace
 
-Child::Child(const ChildSpec& spec) {
+Child::Child(const ChildOptions& options) {
     char pattern[] = "/tmp/swarm-reliability-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         return;
@@ -74,9 +74,9 @@ Child::Child(const ChildSpec& spec) {
         ::close(pipeEnds[0]);
         const int in = ::open("/dev/null", O_RDONLY);
         ::dup2(in, STDIN_FILENO);
-        arrange(spec.out, STDOUT_FILENO, directory + "/stdout", pipeEnds[1]);
-        arrange(spec.err, STDERR_FILENO, directory + "/stderr", pipeEnds[1]);
-        for (const auto& [name, value] : spec.env) {
+        arrange(options.out, STDOUT_FILENO, directory + "/stdout", pipeEnds[1]);
+        arrange(options.err, STDERR_FILENO, directory + "/stderr", pipeEnds[1]);
+        for (const auto& [name, value] : options.env) {
             if (value) {
                 ::setenv(name.c_str(), value->c_str(), 1);
             } else {
@@ -84,7 +84,7 @@ Child::Child(const ChildSpec& spec) {
             }
         }
         std::vector<char*> args;
-        for (const std::string& a : spec.argv) {
+        for (const std::string& a : options.argv) {
             args.push_back(const_cast<char*>(a.c_str()));
         }
         args.push_back(nullptr);

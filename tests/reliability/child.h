@@ -15,7 +15,7 @@ using Seconds = std::chrono::duration<double>;
 
 enum class Stream { Captured, Closed, ReaderGone };
 
-struct ChildSpec {
+struct ChildOptions {
     std::vector<std::string> argv;
     /// Environment changes, in order: a value sets the variable, none unsets it.
     std::vector<std::pair<std::string, std::optional<std::string>>> env;
@@ -25,7 +25,7 @@ struct ChildSpec {
 
 class Child {
 public:
-    explicit Child(const ChildSpec& spec);
+    explicit Child(const ChildOptions& options);
     /// Kills the child if it still runs.
     ~Child();
     Child(const Child&) = delete;

@@ -110,11 +110,11 @@ TEST_P(EndingBySignal, EndsWithStatus0AndEveryBodyReleased) {
     const SignalCase c = GetParam();
     ASSERT_FALSE(display().empty()) << "needs a display";
     const bool outside = std::string(c.moment) == "outside";
-    ChildSpec spec{{SWARM_WATCHED_BINARY}, {}};
+    ChildOptions options{{SWARM_WATCHED_BINARY}, {}};
     if (!outside) {
-        spec.argv.insert(spec.argv.end(), {"--raise", c.name, "--in", c.moment});
+        options.argv.insert(options.argv.end(), {"--raise", c.name, "--in", c.moment});
     }
-    Child run(spec);
+    Child run(options);
     ASSERT_TRUE(run.started());
     if (outside) {
         ASSERT_TRUE(run.waitForOutput("watched: first frame", startTimeout)) << run.errors();
