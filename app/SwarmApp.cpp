@@ -1,5 +1,6 @@
 #include "SwarmApp.h"
 
+#include "SwarmSettings.h"
 #include "stage/frame_rate.h"
 #include "stage/graphics.h"
 #include "stage/input.h"
@@ -12,30 +13,7 @@
 
 namespace {
 
-constexpr int initialBodiesOfEachKind = 100;
-
-constexpr float density = 3.0f;
-constexpr float bounce = 0.53f;
-constexpr float friction = 0.9f;
-
-// Pixels; a body added by key is never one of the smallest.
-constexpr float initialRadiusMin = 10.0f, initialRadiusMax = 20.0f;
-constexpr float initialSideMin = 4.0f, initialSideMax = 20.0f;
-constexpr float addedSizeMin = 14.0f, addedSizeMax = 20.0f;
-
-constexpr int repulsionRadius = 200;
-constexpr int repulsionRadiusPressed = 300;
-constexpr float repulsionAmount = 9.0f;
-constexpr float attractionAmount = 4.0f;
-
-constexpr int backgroundColor = 0xFDEFC2;
-constexpr int circleColor = 0xF6C738;
-constexpr int rectColor = 0xBF2545;
-constexpr int textColor = 0x444342;
-
-constexpr int keyCircle = 'c';
-constexpr int keyRect = 'b';
-constexpr int keyFullscreen = 't';
+using namespace swarm;
 
 // Integer halving: an odd size truncates, so every body lands on a whole pixel.
 float centreX() {

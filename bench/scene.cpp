@@ -1,5 +1,6 @@
 #include "scene.h"
 
+#include "SwarmSettings.h"
 #include "physics/PhysicsUnits.h"
 #include "stage/app.h"
 #include "stage/input.h"
@@ -18,6 +19,13 @@
 namespace bench {
 namespace {
 
+using swarm::attractionAmount;
+using swarm::bounce;
+using swarm::density;
+using swarm::friction;
+using swarm::repulsionAmount;
+using swarm::repulsionRadius;
+
 // The same seed for the growth and every restore, so that a replayed population draws the
 // same sizes.
 constexpr unsigned int seed = 20240611;
@@ -28,14 +36,6 @@ constexpr float growthRadius = 120.0f;
 constexpr double growthTurnFrames = 240.0;
 constexpr double pi = 3.14159265358979323846;
 
-// The sketch's constants, restated for the raw scene.
-constexpr float density = 3.0f;
-constexpr float bounce = 0.53f;
-constexpr float friction = 0.9f;
-constexpr float repulsionRadius = 200.0f;
-constexpr float repulsionAmount = 9.0f;
-constexpr float attractionAmount = 4.0f;
-
 // Setup alternates circle and rectangle, and so does the growth: body i is a circle when i
 // is even, so replaying a snapshot needs nothing but its length.
 BodyState::Kind kindOf(std::size_t i) {
@@ -43,7 +43,7 @@ BodyState::Kind kindOf(std::size_t i) {
 }
 
 void addByKey(BodyState::Kind kind) {
-    const int key = kind == BodyState::Circle ? 'c' : 'b';
+    const int key = kind == BodyState::Circle ? swarm::keyCircle : swarm::keyRect;
     stage::notifyKeyPressed(key);
     stage::notifyKeyReleased(key);
 }

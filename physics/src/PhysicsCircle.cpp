@@ -41,7 +41,7 @@ void PhysicsCircle::setup(b2World* world, float x, float y, float r) {
 std::array<AppliedForce, 2> PhysicsCircle::attractionForces(const b2Transform& xf, float radius,
                                                             float rotation, stage::Vec2f point,
                                                             float amount) {
-    const b2Vec2 p(point.x / PIXELS_PER_METRE, point.y / PIXELS_PER_METRE);
+    const b2Vec2 p = toMetres(point);
     // The origin divided by the scale once more, and an offset turned by the angle before
     // the transform turns it again: the rule as the swarm was tuned with.
     const b2Vec2 a(xf.p.x / PIXELS_PER_METRE, xf.p.y / PIXELS_PER_METRE);

@@ -70,7 +70,7 @@ PhysicsRect::CornerForces PhysicsRect::cornerForces(const b2Transform& xf,
                                                     const b2PolygonShape& polygon,
                                                     stage::Vec2f point, float amount) {
     CornerForces out{};
-    const b2Vec2 p(point.x / PIXELS_PER_METRE, point.y / PIXELS_PER_METRE);
+    const b2Vec2 p = toMetres(point);
     out.count = polygon.m_count;
     for (int i = 0; i < polygon.m_count; ++i) {
         const b2Vec2 corner = b2Mul(xf, polygon.m_vertices[i]);

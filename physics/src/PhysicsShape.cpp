@@ -169,7 +169,7 @@ void PhysicsShape::addRepulsionForce(stage::Vec2f point, float threshold, float 
     if (!isBody()) {
         return;
     }
-    const b2Vec2 p(point.x / PIXELS_PER_METRE, point.y / PIXELS_PER_METRE);
+    const b2Vec2 p = toMetres(point);
     const b2Vec2 d = p - body->GetPosition();
     // The threshold is compared with the squared distance in square metres as it is.
     if (d.LengthSquared() < threshold) {
@@ -228,7 +228,7 @@ void PhysicsShape::createBody(b2World* world, float x, float y, const b2Shape& s
 
     // Exactly 0 makes a static body; any other value, NaN included, a dynamic one.
     bodyDef.type = density == 0.0f ? b2_staticBody : b2_dynamicBody;
-    bodyDef.position.Set(x / PIXELS_PER_METRE, y / PIXELS_PER_METRE);
+    bodyDef.position = toMetres(stage::Vec2f(x, y));
     body = world->CreateBody(&bodyDef);
     body->CreateFixture(&fixtureDef);
     // The shape lives only in the caller's frame; the engine has copied it.

@@ -2,5 +2,4 @@
 #pragma once
 
 #include <GL/glew.h>
-
 #include <GL/glu.h>

@@ -16,8 +16,8 @@ namespace stage {
 enum class WindowMode { Windowed = 0, Fullscreen = 1, GameMode = 2 };
 
 struct WindowSettings {
-    int width = 1280;  ///< framebuffer pixels
-    int height = 720;  ///< framebuffer pixels
+    int width = 1280; ///< framebuffer pixels
+    int height = 720; ///< framebuffer pixels
     WindowMode mode = WindowMode::Windowed;
     std::string title;
     /// Show the window after the first update. Tests and benchmarks keep it hidden.
