@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with "test", testing) swarm needs,
-# skipping those already present. Uses sudo when not root.
+# Installs the Debian packages that building (and, with "test", testing; with "web", the web
+# build) swarm needs, skipping those already present. Uses sudo when not root.
 set -euo pipefail
 
 packages=(
@@ -15,6 +15,14 @@ if [[ "${1:-}" == "test" ]]; then
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
   )
+fi
+# The web build (scripts/web.sh, and the browser tests of scripts/test.sh): Emscripten with
+# its clang, lld and binaryen; dpkg-dev for apt-get source (scripts/web-sources.sh);
+# Node.js and npm for emcc and the tests; Chromium to run them in; python3 for emcc itself.
+if [[ " $* " == *" web "* ]]; then
+  packages+=(emscripten clang-14 lld-14 binaryen nodejs dpkg-dev python3 chromium)
+  # A Node.js from outside Debian brings its own npm, and Debian's npm conflicts with it.
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
