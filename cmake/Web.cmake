@@ -1,0 +1,90 @@
+# The web build's dependencies, built from Debian's source packages with the Emscripten
+# toolchain (configure with emcmake cmake), in place of the desktop's find_package:
+#   box2d::box2d   Box2D 2.4.1 from the source package box2d;
+#   OpenGL::GLU    Mesa's GLU tessellator alone (gluNewTess and friends, <GL/glu.h>) from the
+#                  source package libglu; the rest of GLU needs a GL that WebGL is not;
+#   swarm_web_page(target)  makes an executable the page's program: swarm.js and
+#                  swarm.wasm beside a copy of web/swarm.html in the target's output folder.
+# GLFW and GL come with Emscripten itself (-sUSE_GLFW=3, WebGL through <GLES2/gl2.h>).
+# scripts/web-sources.sh fetches the sources into SWARM_WEB_SOURCES_DIR when they are not
+# there yet.
+
+set(SWARM_WEB_SOURCES_DIR "${PROJECT_SOURCE_DIR}/.cache/web-sources"
+    CACHE PATH "Where the Debian source packages of the web build's dependencies are kept")
+
+execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/web-sources.sh" "${SWARM_WEB_SOURCES_DIR}"
+                RESULT_VARIABLE fetch_status)
+if(NOT fetch_status EQUAL 0)
+  message(FATAL_ERROR "Could not fetch the web build's sources (scripts/web-sources.sh)")
+endif()
+
+# The one unpacked folder of a source package, name-version.
+function(swarm_web_source_dir out package)
+  file(GLOB dirs LIST_DIRECTORIES true "${SWARM_WEB_SOURCES_DIR}/${package}-[0-9]*")
+  list(LENGTH dirs count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "Expected one ${package}-* folder in ${SWARM_WEB_SOURCES_DIR}, found: ${dirs}")
+  endif()
+  set(${out} "${dirs}" PARENT_SCOPE)
+endfunction()
+
+swarm_web_source_dir(box2d_dir box2d)
+file(STRINGS "${box2d_dir}/CMakeLists.txt" box2d_project REGEX "^project\\(box2d VERSION")
+if(NOT box2d_project MATCHES "VERSION 2\\.4\\.1\\)")
+  message(FATAL_ERROR "The desktop build uses Box2D 2.4.1; ${box2d_dir} says: ${box2d_project}")
+endif()
+set(BOX2D_BUILD_UNIT_TESTS OFF CACHE BOOL "" FORCE)
+set(BOX2D_BUILD_TESTBED OFF CACHE BOOL "" FORCE)
+set(BOX2D_BUILD_DOCS OFF CACHE BOOL "" FORCE)
+set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
+add_subdirectory("${box2d_dir}" "${CMAKE_BINARY_DIR}/_deps/box2d" EXCLUDE_FROM_ALL)
+# Its headers are seen as the desktop sees them under /usr/include: as system headers, out of
+# reach of our warnings.
+set_target_properties(box2d PROPERTIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
+                      "$<TARGET_PROPERTY:box2d,INTERFACE_INCLUDE_DIRECTORIES>")
+add_library(box2d::box2d ALIAS box2d)
+
+enable_language(C)
+swarm_web_source_dir(glu_dir libglu)
+# Mesa's own list (its Makefile.am): priorityq-heap.c is included by priorityq.c, not compiled.
+set(glu_tess_sources dict.c geom.c memalloc.c mesh.c normal.c priorityq.c render.c sweep.c
+                     tess.c tessmono.c)
+list(TRANSFORM glu_tess_sources PREPEND "${glu_dir}/src/libtess/")
+add_library(glu_tess STATIC ${glu_tess_sources})
+target_include_directories(glu_tess SYSTEM PUBLIC "${glu_dir}/include"
+                           PRIVATE "${glu_dir}/src/include")
+# Mesa's own build defines NDEBUG outside debug builds too: its asserts are for its authors.
+target_compile_definitions(glu_tess PRIVATE NDEBUG)
+add_library(OpenGL::GLU ALIAS glu_tess)
+
+# What every program for the page links with. WebGL 1 only: the renderer is written for
+# what GL 2.1 and WebGL 1 share. No HTML output: the project keeps its own page.
+set(SWARM_WEB_LINK_OPTIONS
+    -sUSE_GLFW=3
+    -sMIN_WEBGL_VERSION=1
+    -sMAX_WEBGL_VERSION=1
+    -sALLOW_MEMORY_GROWTH=1)
+
+# emcc's JavaScript optimizer needs Debian's acorn, which only Debian's own Node.js finds by
+# itself; a Node.js from elsewhere at /usr/bin/node (emcc's configured one) needs the path.
+set(SWARM_WEB_NODE_PATH "/usr/share/nodejs")
+if(DEFINED ENV{NODE_PATH} AND NOT "$ENV{NODE_PATH}" STREQUAL "")
+  string(APPEND SWARM_WEB_NODE_PATH ":$ENV{NODE_PATH}")
+endif()
+
+function(swarm_web_page target)
+  target_link_options(${target} PRIVATE ${SWARM_WEB_LINK_OPTIONS})
+  set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER
+                        "${CMAKE_COMMAND};-E;env;NODE_PATH=${SWARM_WEB_NODE_PATH}")
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME swarm SUFFIX ".js")
+  # A copy of the page beside the program, made again whenever the page changes.
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    set(dir "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  add_custom_command(OUTPUT "${dir}/swarm.html"
+    COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/web/swarm.html" "${dir}/swarm.html"
+    DEPENDS "${PROJECT_SOURCE_DIR}/web/swarm.html"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${dir}/swarm.html")
+endfunction()
