@@ -1,0 +1,175 @@
+// What the browser tests share: a folder of the web build served on 127.0.0.1, Debian's
+// Chromium headless with WebGL in software (SwiftShader), the page's console and uncaught
+// errors, the canvas's picture, and the pointer, touch and keys sent to it.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { PNG } from 'pngjs';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+/// The web build's folder: SWARM_WEB_BUILD_DIR, default build-web/ in the checkout.
+export const buildDir = resolve(process.env.SWARM_WEB_BUILD_DIR ?? join(here, '..', '..', 'build-web'));
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm', // needed for WebAssembly's streaming compilation
+  '.png': 'image/png',
+};
+
+/// Serves a folder on 127.0.0.1 at a free port: { url, close() }.
+export async function serve(folder) {
+  const root = resolve(folder);
+  const server = createServer((request, response) => {
+    const path = normalize(join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname)));
+    if (!path.startsWith(root) || !existsSync(path)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': types[extname(path)] ?? 'application/octet-stream',
+      'Cache-Control': 'no-store',
+    });
+    response.end(readFileSync(path));
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+/// Chromium: SWARM_CHROMIUM, else chromium on PATH, else Debian's /usr/bin/chromium.
+export function chromiumPath() {
+  if (process.env.SWARM_CHROMIUM) return process.env.SWARM_CHROMIUM;
+  try {
+    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  } catch {
+    return '/usr/bin/chromium';
+  }
+}
+
+/// Headless Chromium with WebGL 1 drawn by SwiftShader, no GPU needed. `extraArgs` such as
+/// --disable-webgl are added to the command line.
+export function launch(extraArgs = []) {
+  const args = [
+    '--use-angle=swiftshader',
+    '--enable-unsafe-swiftshader',
+    // The machine's network is closed: no calls home, no QUIC, no first-run dialogs.
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
+    '--disable-quic',
+    ...extraArgs,
+  ];
+  // Chromium refuses to start as root with its sandbox; users are never root.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true, // the new headless mode, a full browser
+    args,
+    protocolTimeout: 60_000,
+  });
+}
+
+/// A page of the browser at `url` with its console and uncaught errors recorded.
+/// viewport: { width, height, deviceScaleFactor, hasTouch }; the default shows the whole
+/// canvas and the status line.
+export async function openPage(browser, url, viewport = {}) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 760, deviceScaleFactor: 1, ...viewport });
+  const log = { lines: [], errors: [] };
+  page.on('console', (message) => log.lines.push({ type: message.type(), text: message.text() }));
+  page.on('pageerror', (error) => log.errors.push(String(error)));
+  await page.goto(url, { waitUntil: 'load' });
+  return { page, log };
+}
+
+/// Waits until a console line matches `pattern`; returns it, or throws with what was seen.
+export async function waitForLine(log, pattern, timeout = 20_000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const line = log.lines.find((l) => pattern.test(l.text));
+    if (line) return line;
+    if (Date.now() > deadline) {
+      throw new Error(`no console line matched ${pattern}; seen:\n` +
+                      log.lines.map((l) => `  [${l.type}] ${l.text}`).join('\n'));
+    }
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+
+/// Waits until the page's status (document.body.dataset.state) is `state`.
+export function waitForState(page, state, timeout = 20_000) {
+  return page.waitForFunction((s) => document.body.dataset.state === s, { timeout }, state);
+}
+
+/// The status line's text.
+export function statusText(page) {
+  return page.$eval('#status', (e) => e.textContent);
+}
+
+/// The canvas as it is on screen: its CSS box, its framebuffer size, and the page's picture of
+/// it (screenshot of the canvas element, in device pixels) with hexAt(x, y) = 0xRRGGBB.
+export async function canvasPicture(page) {
+  const canvas = await page.$('#canvas');
+  const box = await canvas.evaluate((c) => {
+    const r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height,
+             framebufferWidth: c.width, framebufferHeight: c.height };
+  });
+  const png = PNG.sync.read(Buffer.from(await canvas.screenshot({ type: 'png' })));
+  return {
+    ...box,
+    picture: {
+      width: png.width,
+      height: png.height,
+      hexAt(x, y) {
+        const i = (png.width * y + x) * 4;
+        return (png.data[i] << 16) | (png.data[i + 1] << 8) | png.data[i + 2];
+      },
+    },
+  };
+}
+
+/// The page point shown at framebuffer pixel (x, y) of the canvas, wherever and however large
+/// the page shows it.
+export async function pagePoint(page, x, y) {
+  return page.$eval('#canvas', (c, x, y) => {
+    const r = c.getBoundingClientRect();
+    return { x: r.left + (x * r.width) / c.width, y: r.top + (y * r.height) / c.height };
+  }, x, y);
+}
+
+/// Moves the mouse to framebuffer pixel (x, y) of the canvas.
+export async function movePointer(page, x, y) {
+  const p = await pagePoint(page, x, y);
+  await page.mouse.move(p.x, p.y, { steps: 4 });
+}
+
+/// Puts a finger down at framebuffer pixel (x, y) and keeps it there; returns lift().
+/// The page must have been opened with hasTouch.
+export async function touchAndHold(page, x, y) {
+  const p = await pagePoint(page, x, y);
+  await page.touchscreen.touchStart(p.x, p.y);
+  return () => page.touchscreen.touchEnd();
+}
+
+/// Types keys (puppeteer key names: 'c', 'Escape', 'Shift'...) at the focused canvas.
+export async function pressKeys(page, keys) {
+  await page.focus('#canvas');
+  for (const key of keys) await page.keyboard.press(key);
+}
+
+/// The 0xRRGGBB of a colour given as three bytes, and whether two are within `tolerance` in
+/// every channel (SwiftShader rounds half-way values either way).
+export function near(a, b, tolerance = 2) {
+  return [16, 8, 0].every((s) => Math.abs(((a >> s) & 255) - ((b >> s) & 255)) <= tolerance);
+}
+
+export const hex = (value) => '0x' + value.toString(16).padStart(6, '0');
