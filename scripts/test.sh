@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything twice and runs every test in both builds, under a virtual display
-# (Xvfb) when none is set:
+# (Xvfb) when none is set, then the web build and its tests in headless Chromium:
 #   build-test/       the plain build (RelWithDebInfo), every test;
 #   build-test-asan/  AddressSanitizer and UndefinedBehaviorSanitizer with leak checking,
-#                     every test but the soak (label "soak"); any report fails its test.
-# Warnings are errors in both. Extra arguments go to both ctest runs. Ends with both
-# summaries and fails when either pass does.
+#                     every test but the soak (label "soak"); any report fails its test;
+#   build-web-test/   the web build (emcmake), its tests with node --test in tests/web.
+# Warnings are errors in all three. Extra arguments go to both ctest runs. Ends with the
+# summaries and fails when any pass does.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_TEST_BUILD_DIR:-$root/build-test}"
 asan_build="${SWARM_TEST_ASAN_BUILD_DIR:-$build-asan}"
+web_build="${SWARM_TEST_WEB_BUILD_DIR:-$root/build-web-test}"
 "$root/scripts/deps.sh" test
+"$root/scripts/deps.sh" web
 
 configure_and_build() {
   local dir="$1"
@@ -54,12 +57,37 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 asan_status=0
 run_tests "$asan_build" -LE soak "$@" || asan_status=$?
 
-# The two summaries last, as ctest printed them.
+# The web build and its tests in headless Chromium, which needs no display. npm ci only when
+# the lockfile changed since the last install, so that a rerun needs no network.
+# Every step checked by hand: set -e does not act inside a function called from a || list.
+web_pass() {
+  # SWARM_WEB_CMAKE_ARGS is meant to split into several arguments.
+  # shellcheck disable=SC2086
+  emcmake cmake -S "$root" -B "$web_build" -DCMAKE_BUILD_TYPE=Release \
+    -DSWARM_WARNINGS_AS_ERRORS=ON ${SWARM_WEB_CMAKE_ARGS:-} >/dev/null || return
+  cmake --build "$web_build" -j"$(nproc)" || return
+  cd "$root/tests/web" || return
+  if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
+    npm ci --no-audit --no-fund || return
+  fi
+  echo "== Web tests of $web_build"
+  SWARM_WEB_BUILD_DIR="$web_build" node --test --test-reporter=spec smoke.test.mjs
+}
+echo "== Web build in $web_build"
+mkdir -p "$web_build"
+web_status=0
+(web_pass) 2>&1 | tee "$web_build/web-test.log" || web_status=$?
+
+# The summaries last, as ctest and node printed them.
 for dir in "$build" "$asan_build"; do
   echo
   echo "== Summary of $dir"
   sed -n '/tests passed, /,$p' "$dir/ctest.log"
 done
-if ((plain_status != 0 || asan_status != 0)); then
+echo
+echo "== Summary of $web_build"
+grep -E '^ℹ (tests|pass|fail|cancelled) ' "$web_build/web-test.log" ||
+  echo "The web build or its tests stopped early: see $web_build/web-test.log"
+if ((plain_status != 0 || asan_status != 0 || web_status != 0)); then
   exit 1
 fi
