@@ -77,17 +77,41 @@ export function launch(extraArgs = []) {
   });
 }
 
-/// A page of the browser at `url` with its console and uncaught errors recorded.
+/// A page of the browser at `url` with its console and uncaught errors recorded, and its
+/// WebGL draw calls counted in window.drawCalls (see drawCalls()).
 /// viewport: { width, height, deviceScaleFactor, hasTouch }; the default shows the whole
 /// canvas and the status line.
 export async function openPage(browser, url, viewport = {}) {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.drawCalls = 0;
+    for (const name of ['drawArrays', 'drawElements']) {
+      const draw = WebGLRenderingContext.prototype[name];
+      WebGLRenderingContext.prototype[name] = function (...args) {
+        ++window.drawCalls;
+        return draw.apply(this, args);
+      };
+    }
+  });
   await page.setViewport({ width: 1280, height: 760, deviceScaleFactor: 1, ...viewport });
   const log = { lines: [], errors: [] };
   page.on('console', (message) => log.lines.push({ type: message.type(), text: message.text() }));
   page.on('pageerror', (error) => log.errors.push(String(error)));
   await page.goto(url, { waitUntil: 'load' });
   return { page, log };
+}
+
+/// Opens `url` in a browser started with --disable-webgl, waits for the page to say that it
+/// has no WebGL, runs check({ page, log }) and closes the browser whatever happens.
+export async function withoutWebGL(url, check) {
+  const browser = await launch(['--disable-webgl']);
+  try {
+    const opened = await openPage(browser, url);
+    await waitForState(opened.page, 'no-webgl');
+    await check(opened);
+  } finally {
+    await browser.close();
+  }
 }
 
 /// Waits until a console line matches `pattern`; returns it, or throws with what was seen.
@@ -107,6 +131,11 @@ export async function waitForLine(log, pattern, timeout = 20_000) {
 /// Waits until the page's status (document.body.dataset.state) is `state`.
 export function waitForState(page, state, timeout = 20_000) {
   return page.waitForFunction((s) => document.body.dataset.state === s, { timeout }, state);
+}
+
+/// The number of WebGL draw calls the page has made so far.
+export function drawCalls(page) {
+  return page.evaluate(() => window.drawCalls);
 }
 
 /// The status line's text.
@@ -132,6 +161,27 @@ export async function canvasPicture(page) {
       hexAt(x, y) {
         const i = (png.width * y + x) * 4;
         return (png.data[i] << 16) | (png.data[i + 1] << 8) | png.data[i + 2];
+      },
+      /// Pixels of exactly one of these colours inside [x0, x1) x [y0, y1).
+      countColors(colors, x0 = 0, y0 = 0, x1 = png.width, y1 = png.height) {
+        let n = 0;
+        for (let y = Math.max(0, y0); y < Math.min(png.height, y1); ++y) {
+          for (let x = Math.max(0, x0); x < Math.min(png.width, x1); ++x) {
+            if (colors.includes(this.hexAt(x, y))) ++n;
+          }
+        }
+        return n;
+      },
+      /// The median distance from (px, py) of the pixels of these colours (0 for none).
+      medianDistance(colors, px, py) {
+        const d = [];
+        for (let y = 0; y < png.height; ++y) {
+          for (let x = 0; x < png.width; ++x) {
+            if (colors.includes(this.hexAt(x, y))) d.push(Math.hypot(x - px, y - py));
+          }
+        }
+        d.sort((a, b) => a - b);
+        return d.length ? d[Math.floor(d.length / 2)] : 0;
       },
     },
   };
@@ -166,8 +216,18 @@ export async function pressKeys(page, keys) {
   for (const key of keys) await page.keyboard.press(key);
 }
 
-/// The 0xRRGGBB of a colour given as three bytes, and whether two are within `tolerance` in
-/// every channel (SwiftShader rounds half-way values either way).
+/// Polls `probe` until it returns a truthy value or `timeout` ms pass; returns the last value.
+export async function waitUntil(probe, timeout = 20_000, interval = 200) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value || Date.now() > deadline) return value;
+    await new Promise((done) => setTimeout(done, interval));
+  }
+}
+
+/// Whether two 0xRRGGBB colours are within `tolerance` in every channel (SwiftShader rounds
+/// half-way values either way).
 export function near(a, b, tolerance = 2) {
   return [16, 8, 0].every((s) => Math.abs(((a >> s) & 255) - ((b >> s) & 255)) <= tolerance);
 }

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   buildDir, canvasPicture, hex, launch, near, openPage, serve, statusText, waitForLine,
-  waitForState,
+  waitForState, withoutWebGL,
 } from './harness.mjs';
 
 const folder = join(buildDir, 'tests', 'web', 'smoke');
@@ -80,17 +80,15 @@ describe('the smoke program on the page', () => {
 describe('the page without WebGL', () => {
   test('says so in the status line, logs it and throws nothing', async () => {
     const server = await serve(folder);
-    const browser = await launch(['--disable-webgl']);
     try {
-      const { page, log } = await openPage(browser, server.url + 'swarm.html');
-      await waitForState(page, 'no-webgl');
-      assert.equal(await statusText(page),
-                   'This browser gave the page no WebGL, so the swarm cannot be drawn.');
-      const line = await waitForLine(log, /^smoke: no WebGL context$/);
-      assert.equal(line.type, 'error');
-      assert.deepEqual(log.errors, []);
+      await withoutWebGL(server.url + 'swarm.html', async ({ page, log }) => {
+        assert.equal(await statusText(page),
+                     'This browser gave the page no WebGL, so the swarm cannot be drawn.');
+        const line = await waitForLine(log, /^smoke: no WebGL context$/);
+        assert.equal(line.type, 'error');
+        assert.deepEqual(log.errors, []);
+      });
     } finally {
-      await browser.close();
       await server.close();
     }
   });
