@@ -2,9 +2,11 @@
 #include "stage/app.h"
 
 #include "context.h"
-#include "platform.h"
+#include "loop_hooks.h"
+#include "process.h"
 #include "renderer.h"
 #include "stage/log.h"
+#include "window_hooks.h"
 
 #include <chrono>
 #include <thread>
@@ -207,5 +209,13 @@ void requestExit() {
 bool isExitRequested() {
     return loop().exitRequested;
 }
+
+namespace detail {
+
+void loopMonitorChanged() {
+    loop().pacer.setRate(monitorRefreshRate());
+}
+
+} // namespace detail
 
 } // namespace stage

@@ -1,210 +1,38 @@
-// The window: GLFW set-up, the OpenGL context, the window system's callbacks, full screen.
+// The GLFW backend's window: starting GLFW, the window with its OpenGL 2.1 context, monitors
+// and full screen, and the window system's size notices.
 #include "context.h"
 #include "gl.h"
 #include "platform.h"
-#include "renderer.h"
-#include "stage/app.h"
-#include "stage/input.h"
 #include "stage/log.h"
+#include "stage/window.h"
+#include "window_hooks.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-namespace stage {
+namespace stage::detail {
 
 namespace {
 
-detail::WindowState& state() {
-    return detail::context().window;
+GlfwWindowState& state() {
+    return context().glfwWindow;
 }
 
 void onGlfwError(int code, const char* description) {
-    std::string& last = detail::context().platform.lastGlfwError;
+    std::string& last = state().lastError;
     last = description ? description : "unknown error";
     std::replace(last.begin(), last.end(), '\n', ' ');
-    if (!detail::context().platform.quietGlfwErrors) {
+    if (!state().quietErrors) {
         log(LogLevel::Warning, "GLFW error %d: %s", code, last.c_str());
     }
 }
 
 std::string glfwReason() {
-    const std::string& last = detail::context().platform.lastGlfwError;
+    const std::string& last = state().lastError;
     return last.empty() ? std::string("no reason given") : last;
-}
-
-bool startGlfw(std::string* error) {
-    detail::PlatformState& platform = detail::context().platform;
-    if (platform.glfwStarted) {
-        return true;
-    }
-    glfwSetErrorCallback(onGlfwError);
-    platform.lastGlfwError.clear();
-    if (glfwInit() != GLFW_TRUE) {
-        const std::string reason = glfwReason();
-        const char* display = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        const bool noDisplay =
-            (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
-        std::string lower = reason;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (noDisplay || lower.find("display") != std::string::npos) {
-            *error = "no display: the window system cannot be reached (" + reason + ")";
-        } else {
-            *error = "GLFW could not start (" + reason + ")";
-        }
-        return false;
-    }
-    platform.glfwStarted = true;
-    return true;
-}
-
-// Window-system coordinates to framebuffer pixels, by the ratio of the two sizes (kept up to
-// date by the size callbacks, so that a stream of pointer moves asks the server nothing).
-void toFramebuffer(double& x, double& y) {
-    const detail::WindowState& win = state();
-    if (win.screenWidth > 0 && win.width > 0) {
-        x *= static_cast<double>(win.width) / win.screenWidth;
-    }
-    if (win.screenHeight > 0 && win.height > 0) {
-        y *= static_cast<double>(win.height) / win.screenHeight;
-    }
-}
-
-void cursorInFramebuffer(GLFWwindow* window, float& x, float& y) {
-    double cx = 0.0, cy = 0.0;
-    glfwGetCursorPos(window, &cx, &cy);
-    toFramebuffer(cx, cy);
-    x = static_cast<float>(cx);
-    y = static_cast<float>(cy);
-}
-
-// The key value of a key that produces no character, 0 for the others.
-int nonPrintingKey(int key) {
-    switch (key) {
-    case GLFW_KEY_ESCAPE:
-        return KeyEscape;
-    case GLFW_KEY_ENTER:
-    case GLFW_KEY_KP_ENTER:
-        return KeyReturn;
-    case GLFW_KEY_TAB:
-        return KeyTab;
-    case GLFW_KEY_BACKSPACE:
-        return KeyBackspace;
-    case GLFW_KEY_DELETE:
-        return KeyDelete;
-    case GLFW_KEY_LEFT:
-        return KeyLeft;
-    case GLFW_KEY_UP:
-        return KeyUp;
-    case GLFW_KEY_RIGHT:
-        return KeyRight;
-    case GLFW_KEY_DOWN:
-        return KeyDown;
-    case GLFW_KEY_PAGE_UP:
-        return KeyPageUp;
-    case GLFW_KEY_PAGE_DOWN:
-        return KeyPageDown;
-    case GLFW_KEY_HOME:
-        return KeyHome;
-    case GLFW_KEY_END:
-        return KeyEnd;
-    case GLFW_KEY_INSERT:
-        return KeyInsert;
-    default:
-        break;
-    }
-    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12) {
-        return KeyF1 + (key - GLFW_KEY_F1);
-    }
-    return 0;
-}
-
-bool isModifierKey(int key) {
-    return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_MENU;
-}
-
-// Presses of printable keys are delivered by the character callback that follows; the key
-// callback remembers which key that character belongs to, so that its release reports the
-// same value even when Shift was let go first.
-void onKey(GLFWwindow*, int key, int scancode, int action, int) {
-    detail::InputState& input = detail::context().input;
-    if (action == GLFW_RELEASE) {
-        auto delivered = input.deliveredKey.find(scancode);
-        if (delivered != input.deliveredKey.end()) {
-            const int value = delivered->second;
-            input.deliveredKey.erase(delivered);
-            notifyKeyReleased(value);
-        }
-        return;
-    }
-    if (const int code = nonPrintingKey(key)) {
-        input.pendingScancode = -1;
-        input.deliveredKey[scancode] = code;
-        notifyKeyPressed(code);
-    } else if (!isModifierKey(key)) {
-        input.pendingScancode = scancode;
-    }
-}
-
-// Also called with Control or Alt held, where the plain character callback stays silent.
-void onCharacter(GLFWwindow*, unsigned int codepoint, int) {
-    detail::InputState& input = detail::context().input;
-    const int value = static_cast<int>(codepoint);
-    if (input.pendingScancode >= 0) {
-        input.deliveredKey[input.pendingScancode] = value;
-        input.pendingScancode = -1;
-    }
-    notifyKeyPressed(value);
-}
-
-void onCursorPos(GLFWwindow*, double x, double y) {
-    toFramebuffer(x, y);
-    notifyMouseMoved(static_cast<float>(x), static_cast<float>(y));
-}
-
-void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
-    if (button < 0 || button >= detail::mouseButtonCount) {
-        return;
-    }
-    detail::InputState& input = detail::context().input;
-    float x = 0.0f, y = 0.0f;
-    cursorInFramebuffer(window, x, y);
-    if (action == GLFW_PRESS) {
-        int delivered = button;
-        if (button == GLFW_MOUSE_BUTTON_LEFT && (mods & GLFW_MOD_CONTROL)) {
-            delivered = MouseButtonRight;
-        } else if (button == GLFW_MOUSE_BUTTON_LEFT && (mods & GLFW_MOD_ALT)) {
-            delivered = MouseButtonMiddle;
-        }
-        input.deliveredButton[button] = delivered;
-        notifyMousePressed(x, y, delivered);
-    } else {
-        // The release clears the button the press set, whatever the modifiers are now.
-        const int delivered =
-            input.deliveredButton[button] >= 0 ? input.deliveredButton[button] : button;
-        input.deliveredButton[button] = -1;
-        notifyMouseReleased(x, y, delivered);
-    }
-}
-
-void onScroll(GLFWwindow* window, double scrollX, double scrollY) {
-    float x = 0.0f, y = 0.0f;
-    cursorInFramebuffer(window, x, y);
-    notifyMouseScrolled(x, y, static_cast<float>(scrollX), static_cast<float>(scrollY));
-}
-
-void onCursorEnter(GLFWwindow* window, int entered) {
-    float x = 0.0f, y = 0.0f;
-    cursorInFramebuffer(window, x, y);
-    if (entered) {
-        notifyMouseEntered(x, y);
-    } else {
-        notifyMouseExited(x, y);
-    }
 }
 
 void onWindowSize(GLFWwindow*, int width, int height) {
@@ -213,40 +41,7 @@ void onWindowSize(GLFWwindow*, int width, int height) {
 }
 
 void onFramebufferSize(GLFWwindow*, int width, int height) {
-    // A size already reported (by toggleFullscreen, say) is not reported twice.
-    if (width != state().width || height != state().height) {
-        notifyWindowResized(width, height);
-    }
-}
-
-void onDrop(GLFWwindow* window, int count, const char** paths) {
-    DragInfo info;
-    for (int i = 0; i < count; ++i) {
-        info.files.emplace_back(paths[i]);
-    }
-    cursorInFramebuffer(window, info.x, info.y);
-    events().fileDragged.notify(info);
-}
-
-void installCallbacks(GLFWwindow* window) {
-    glfwSetKeyCallback(window, onKey);
-    glfwSetCharModsCallback(window, onCharacter);
-    glfwSetCursorPosCallback(window, onCursorPos);
-    glfwSetMouseButtonCallback(window, onMouseButton);
-    glfwSetScrollCallback(window, onScroll);
-    glfwSetCursorEnterCallback(window, onCursorEnter);
-    glfwSetWindowSizeCallback(window, onWindowSize);
-    glfwSetFramebufferSizeCallback(window, onFramebufferSize);
-    glfwSetDropCallback(window, onDrop);
-}
-
-// Reports a framebuffer size that changed behind the callbacks' back (they may arrive only
-// at the next poll), so that getWidth and getHeight are right at once.
-void refreshFramebufferSize() {
-    glfwGetWindowSize(state().window, &state().screenWidth, &state().screenHeight);
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(state().window, &width, &height);
-    onFramebufferSize(state().window, width, height);
+    framebufferResized(width, height);
 }
 
 // The monitor that holds the largest part of the window; the primary one when none does.
@@ -354,32 +149,55 @@ GLFWwindow* makeWindow(const WindowSettings& settings, std::string* error) {
 
 } // namespace
 
-bool createWindow(const WindowSettings& settings, std::string* error) {
-    std::string ignored;
-    std::string& reason = error ? *error : ignored;
-    detail::initPlatform();
-    if (hasWindow()) {
-        destroyWindow();
+namespace platform {
+
+bool start(std::string* error) {
+    GlfwWindowState& glfw = state();
+    if (glfw.started) {
+        return true;
     }
-    detail::PlatformState& platform = detail::context().platform;
-    platform.quietGlfwErrors = true;
-    GLFWwindow* window = startGlfw(&reason) ? makeWindow(settings, &reason) : nullptr;
-    platform.quietGlfwErrors = false;
+    glfwSetErrorCallback(onGlfwError);
+    glfw.lastError.clear();
+    glfw.quietErrors = true;
+    const bool started = glfwInit() == GLFW_TRUE;
+    glfw.quietErrors = false;
+    if (!started) {
+        const std::string reason = glfwReason();
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const bool noDisplay =
+            (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
+        std::string lower = reason;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (noDisplay || lower.find("display") != std::string::npos) {
+            *error = "no display: the window system cannot be reached (" + reason + ")";
+        } else {
+            *error = "GLFW could not start (" + reason + ")";
+        }
+        return false;
+    }
+    glfw.started = true;
+    return true;
+}
+
+void terminate() {
+    if (state().started) {
+        glfwTerminate();
+        state().started = false;
+    }
+}
+
+bool openWindow(const WindowSettings& settings, std::string* error) {
+    GlfwWindowState& glfw = state();
+    glfw.quietErrors = true;
+    GLFWwindow* window = makeWindow(settings, error);
+    glfw.quietErrors = false;
     if (window == nullptr) {
         return false;
     }
-
-    detail::WindowState& win = state();
-    win.window = window;
-    win.lost = false;
-    GLint maxViewport[2] = {0, 0};
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
-    win.maxWidth = maxViewport[0];
-    win.maxHeight = maxViewport[1];
-    win.settings = settings;
-    win.mode = settings.mode;
-    win.verticalSync = settings.verticalSync;
-    glfwSwapInterval(settings.verticalSync ? 1 : 0);
+    glfw.window = window;
+    x11WindowOpened();
 
     // On dense displays the framebuffer outgrows the window's screen units.
     int wantWidth = std::max(1, settings.width), wantHeight = std::max(1, settings.height);
@@ -389,200 +207,120 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
             glfwSetWindowSize(window, wantWidth, wantHeight);
         }
     }
-    glfwGetFramebufferSize(window, &win.width, &win.height);
-    glfwGetWindowPos(window, &win.windowedX, &win.windowedY);
-    glfwGetWindowSize(window, &win.windowedWidth, &win.windowedHeight);
-    win.screenWidth = win.windowedWidth;
-    win.screenHeight = win.windowedHeight;
-    installCallbacks(window);
-
-    ++win.contextGeneration;
-    detail::rendererContextCreated();
-
-    if (settings.mode == WindowMode::Fullscreen) {
-        win.mode = WindowMode::Windowed;
-        setFullscreen(true);
-    }
-    detail::watchWindowSystemErrors();
+    glfwGetWindowPos(window, &glfw.windowedX, &glfw.windowedY);
+    glfwGetWindowSize(window, &glfw.windowedWidth, &glfw.windowedHeight);
+    glfw.screenWidth = glfw.windowedWidth;
+    glfw.screenHeight = glfw.windowedHeight;
+    glfwSetWindowSizeCallback(window, onWindowSize);
+    glfwSetFramebufferSizeCallback(window, onFramebufferSize);
+    installInputCallbacks(window);
+    watchX11Errors();
     return true;
 }
 
-void setupOpenGL(const WindowSettings& settings) {
-    std::string error;
-    if (!createWindow(settings, &error)) {
-        std::fprintf(stderr, "stage: %s\n", error.c_str());
-        std::fflush(stderr);
-        std::exit(1);
-    }
-}
-
-void setupOpenGL(int width, int height, WindowMode mode) {
-    WindowSettings settings;
-    settings.width = width;
-    settings.height = height;
-    settings.mode = mode;
-    setupOpenGL(settings);
-}
-
-void destroyWindow() {
-    detail::WindowState& win = state();
-    if (win.window == nullptr) {
+void closeWindow() {
+    GlfwWindowState& glfw = state();
+    if (glfw.window == nullptr) {
         return;
     }
-    // A window that another program destroyed fails these calls; that is expected.
-    detail::watchWindowSystemErrors();
-    glfwMakeContextCurrent(win.window);
-    detail::rendererContextDestroyed();
-    glfwDestroyWindow(win.window);
-    win.window = nullptr;
-    // `lost` stays until the next window: the errors of these last requests arrive later.
-    win.width = 0;
-    win.height = 0;
-    win.screenWidth = 0;
-    win.screenHeight = 0;
-    win.mode = WindowMode::Windowed;
-    detail::context().loop.shown = false;
+    glfwDestroyWindow(glfw.window);
+    glfw.window = nullptr;
+    glfw.screenWidth = 0;
+    glfw.screenHeight = 0;
 }
 
-bool hasWindow() {
-    return state().window != nullptr;
-}
-
-int getWidth() {
-    return state().width;
-}
-
-int getHeight() {
-    return state().height;
-}
-
-WindowMode getWindowMode() {
-    return state().mode;
-}
-
-void setFullscreen(bool fullscreen) {
-    detail::WindowState& win = state();
-    if (win.window == nullptr || win.mode == WindowMode::GameMode ||
-        fullscreen == (win.mode == WindowMode::Fullscreen)) {
-        return;
-    }
-    if (fullscreen) {
-        glfwGetWindowPos(win.window, &win.windowedX, &win.windowedY);
-        glfwGetWindowSize(win.window, &win.windowedWidth, &win.windowedHeight);
-        GLFWmonitor* monitor = currentMonitor(win.window);
-        const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-        if (mode == nullptr) {
-            log(LogLevel::Warning, "full screen: no monitor to fill");
-            return;
-        }
-        glfwSetWindowMonitor(win.window, monitor, 0, 0, mode->width, mode->height,
-                             mode->refreshRate);
-        win.mode = WindowMode::Fullscreen;
-    } else {
-        glfwSetWindowMonitor(win.window, nullptr, win.windowedX, win.windowedY, win.windowedWidth,
-                             win.windowedHeight, GLFW_DONT_CARE);
-        win.mode = WindowMode::Windowed;
-    }
-    // Leaving full screen resets the swap interval on some systems.
-    glfwSwapInterval(win.verticalSync ? 1 : 0);
-    detail::context().loop.pacer.setRate(detail::monitorRefreshRate());
-    refreshFramebufferSize();
-}
-
-void toggleFullscreen() {
-    setFullscreen(state().mode != WindowMode::Fullscreen);
-}
-
-void setVerticalSync(bool on) {
-    detail::WindowState& win = state();
-    win.verticalSync = on;
-    if (win.window != nullptr) {
-        glfwMakeContextCurrent(win.window);
-        glfwSwapInterval(on ? 1 : 0);
-    }
-}
-
-bool getVerticalSync() {
-    return state().verticalSync;
-}
-
-void setWindowTitle(const std::string& title) {
-    detail::WindowState& win = state();
-    win.settings.title = title;
-    if (win.window != nullptr) {
-        glfwSetWindowTitle(win.window, title.c_str());
-    }
-}
-
-void setWindowShape(int width, int height) {
-    detail::WindowState& win = state();
-    if (win.window == nullptr || width <= 0 || height <= 0) {
-        return;
-    }
-    windowSizeFor(win.window, width, height);
-    glfwSetWindowSize(win.window, width, height);
-    refreshFramebufferSize();
-}
-
-void iconifyWindow() {
+void makeContextCurrent() {
     if (state().window != nullptr) {
-        glfwIconifyWindow(state().window);
+        // A window that another program destroyed fails these calls; that is expected.
+        watchX11Errors();
+        glfwMakeContextCurrent(state().window);
     }
 }
 
-void restoreWindow() {
-    if (state().window != nullptr) {
-        glfwRestoreWindow(state().window);
-    }
+void framebufferSize(int& width, int& height) {
+    glfwGetFramebufferSize(state().window, &width, &height);
 }
 
-namespace detail {
-
-void showWindowOnce() {
-    LoopState& loop = context().loop;
-    if (loop.shown || state().window == nullptr) {
-        return;
-    }
-    loop.shown = true;
-    if (state().settings.visible) {
-        glfwShowWindow(state().window);
-    }
+void setSwapInterval(int interval) {
+    glfwSwapInterval(interval);
 }
 
-bool framebufferPresentable() {
-    const WindowState& win = state();
-    return win.window != nullptr && !win.lost && win.width > 0 && win.height > 0 &&
-           win.width <= win.maxWidth && win.height <= win.maxHeight;
+void showWindow() {
+    glfwShowWindow(state().window);
 }
 
 void swapBuffers() {
-    if (framebufferPresentable()) {
-        watchWindowSystemErrors();
-        glfwSwapBuffers(state().window);
-    }
+    watchX11Errors();
+    glfwSwapBuffers(state().window);
 }
 
 void pollEvents() {
-    if (context().platform.glfwStarted) {
-        watchWindowSystemErrors();
+    if (state().started) {
+        watchX11Errors();
         glfwPollEvents();
     }
 }
 
-bool windowShouldClose() {
-    return state().window != nullptr && (state().lost || glfwWindowShouldClose(state().window));
+bool closeRequested() {
+    return state().window != nullptr && glfwWindowShouldClose(state().window);
 }
 
-double monitorRefreshRate() {
-    constexpr double unknown = 60.0;
+bool enterFullscreen() {
+    GlfwWindowState& glfw = state();
+    glfwGetWindowPos(glfw.window, &glfw.windowedX, &glfw.windowedY);
+    glfwGetWindowSize(glfw.window, &glfw.windowedWidth, &glfw.windowedHeight);
+    GLFWmonitor* monitor = currentMonitor(glfw.window);
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (mode == nullptr) {
+        log(LogLevel::Warning, "full screen: no monitor to fill");
+        return false;
+    }
+    glfwSetWindowMonitor(glfw.window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    watchX11Errors();
+    return true;
+}
+
+void leaveFullscreen() {
+    const GlfwWindowState& glfw = state();
+    glfwSetWindowMonitor(glfw.window, nullptr, glfw.windowedX, glfw.windowedY, glfw.windowedWidth,
+                         glfw.windowedHeight, GLFW_DONT_CARE);
+    watchX11Errors();
+}
+
+void setFramebufferShape(int width, int height) {
+    windowSizeFor(state().window, width, height);
+    glfwSetWindowSize(state().window, width, height);
+}
+
+void refreshFramebufferSize() {
+    GlfwWindowState& glfw = state();
+    glfwGetWindowSize(glfw.window, &glfw.screenWidth, &glfw.screenHeight);
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(glfw.window, &width, &height);
+    framebufferResized(width, height);
+}
+
+void setTitle(const std::string& title) {
+    glfwSetWindowTitle(state().window, title.c_str());
+}
+
+void iconify() {
+    glfwIconifyWindow(state().window);
+}
+
+void restore() {
+    glfwRestoreWindow(state().window);
+}
+
+double refreshRate() {
     if (state().window == nullptr) {
-        return unknown;
+        return 0.0;
     }
     GLFWmonitor* monitor = currentMonitor(state().window);
     const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-    return mode && mode->refreshRate > 0 ? mode->refreshRate : unknown;
+    return mode && mode->refreshRate > 0 ? mode->refreshRate : 0.0;
 }
 
-} // namespace detail
+} // namespace platform
 
-} // namespace stage
+} // namespace stage::detail

@@ -1,7 +1,6 @@
 #include "stage/input.h"
 
 #include "context.h"
-#include "platform.h"
 #include "stage/events.h"
 
 #include <cmath>
@@ -152,16 +151,6 @@ void notifyMouseEntered(float x, float y) {
 
 void notifyMouseExited(float x, float y) {
     notifyMouse(events().mouseExited, MouseEventArgs::Exited, x, y, 0);
-}
-
-void notifyWindowResized(int width, int height) {
-    detail::WindowState& window = detail::context().window;
-    window.width = width < 0 ? 0 : width;
-    window.height = height < 0 ? 0 : height;
-    ResizeEventArgs args;
-    args.width = window.width;
-    args.height = window.height;
-    events().windowResized.notify(args);
 }
 
 void resetInput() {

@@ -1,0 +1,19 @@
+// The window as the portable code keeps it, whatever the window system. Written only by
+// window.cpp. Part of the platform context.
+#pragma once
+
+#include "stage/window.h"
+
+namespace stage::detail {
+
+struct WindowState {
+    bool open = false; // a window and its context exist
+    WindowSettings settings;
+    WindowMode mode = WindowMode::Windowed;
+    int width = 0;  // framebuffer
+    int height = 0; // framebuffer
+    bool verticalSync = true;
+    bool shown = false; // shown once, after the first update
+};
+
+} // namespace stage::detail
