@@ -9,6 +9,10 @@ namespace stage {
 namespace {
 
 // Vertices go to GL as a packed float array.
+static_assert(StaticDraw == GL_STATIC_DRAW && DynamicDraw == GL_DYNAMIC_DRAW &&
+                  StreamDraw == GL_STREAM_DRAW,
+              "the usage hints are GL's numbers");
+
 static_assert(sizeof(Vec3f) == 3 * sizeof(float) && std::is_standard_layout<Vec3f>::value,
               "Vec3f must be three packed floats");
 

@@ -218,7 +218,7 @@ TEST_F(InputTest, KeysArriveAsTheirValuesAndAreHeldUntilReleased) {
         notifyKeyReleased(key);
     }
     EXPECT_EQ(app->released, (std::vector<int>{99, 67, 32, KeyF1 + 11, KeyLeft}));
-    EXPECT_FALSE(getKeyPressed(-1));
+    EXPECT_FALSE(getKeyPressed(AnyKey));
 }
 
 TEST_F(InputTest, EscapeClosesAfterTheAppsHandlerRan) {
@@ -256,8 +256,8 @@ TEST_F(InputTest, ResetInputForgetsHeldKeysButtonsAndThePointer) {
     notifyMousePressed(7, 8, MouseButtonLeft);
     notifyKeyPressed('x');
     resetInput();
-    EXPECT_FALSE(getMousePressed(-1));
-    EXPECT_FALSE(getKeyPressed(-1));
+    EXPECT_FALSE(getMousePressed(AnyMouseButton));
+    EXPECT_FALSE(getKeyPressed(AnyKey));
     EXPECT_EQ(getMouseX(), 0);
     EXPECT_EQ(getMouseY(), 0);
 }

@@ -2,6 +2,7 @@
 #include "gl_fixture.h"
 #include "stage/mesh.h"
 #include "stage/path.h"
+#include "stage/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +135,7 @@ TEST_P(Shapes, TrianglesCoverTheInsideByTheWindingRule) {
 const std::vector<Vec3f> star = [] {
     std::vector<Vec3f> points;
     for (int i = 0; i < 5; ++i) {
-        const double a = -3.14159265358979 / 2 + i * 4 * 3.14159265358979 / 5;
+        const double a = -pi / 2 + i * 4 * pi / 5;
         points.push_back({float(50 + 40 * std::cos(a)), float(50 + 40 * std::sin(a))});
     }
     return points;
@@ -279,7 +280,7 @@ using VboMeshes = GlTest;
 
 TEST_F(VboMeshes, UploadAtTheFirstDrawAfterAChange) {
     VboMesh mesh;
-    EXPECT_EQ(mesh.getUsage(), 35044); // GL_STATIC_DRAW
+    EXPECT_EQ(mesh.getUsage(), GL_STATIC_DRAW);
     mesh = quad(10, 10, 20, 20);
     EXPECT_FALSE(mesh.isUploaded());
     setColor(255, 0, 0);

@@ -95,15 +95,17 @@ private:
 };
 
 /// Notifies every listener of `event` with `args`.
-template <class Args> void notifyEvent(Event<Args>& event, Args& args) { event.notify(args); }
+template <class Args> void notifyEvent(Event<Args>& event, Args& args) {
+    event.notify(args);
+}
 
 struct EventArgs {};
 
 /// Keys arrive as the character they produced ('c' is 99, Shift+c is 'C'); keys without a
 /// character use the codes below. Every auto-repeat is one more press.
 struct KeyEventArgs {
-    enum Type { Pressed, Released };
-    Type type = Pressed;
+    enum class Type { Pressed, Released };
+    Type type = Type::Pressed;
     int key = 0;
 };
 
@@ -129,8 +131,8 @@ enum MouseButton { MouseButtonLeft = 0, MouseButtonRight = 1, MouseButtonMiddle 
 
 /// Pointer events in framebuffer pixels (the origin top-left, y down).
 struct MouseEventArgs {
-    enum Type { Moved, Dragged, Pressed, Released, Scrolled, Entered, Exited };
-    Type type = Moved;
+    enum class Type { Moved, Dragged, Pressed, Released, Scrolled, Entered, Exited };
+    Type type = Type::Moved;
     float x = 0.0f;
     float y = 0.0f;
     int button = 0;
