@@ -192,6 +192,23 @@ TEST(Tessellation, FollowsChangesToThePath) {
     EXPECT_EQ(overlap.getTessellation().getNumVertices(), 0u);
 }
 
+// Three sides of a square, never closed.
+Path openSquare(float x, float y, float side) {
+    Path path;
+    path.moveTo({x, y});
+    path.lineTo({x + side, y});
+    path.lineTo({x + side, y + side});
+    path.lineTo({x, y + side});
+    return path;
+}
+
+TEST(Tessellation, AFillClosesAnOpenOutline) {
+    const Path path = openSquare(0, 0, 10);
+    const auto triangles = trianglesOf(path.getTessellation());
+    EXPECT_FLOAT_EQ(totalArea(triangles), 100);
+    EXPECT_TRUE(covered(triangles, 2, 8)); // beside the edge that close() would have drawn
+}
+
 TEST(PathOutlines, MoveToLineToAndCloseBuildOutlines) {
     Path path;
     EXPECT_TRUE(path.isFilled());
@@ -365,6 +382,22 @@ TEST_F(PathDraws, FilledDrawsTheInsideAndUnfilledTheOutline) {
     EXPECT_TRUE(pixelNear(image, 150, 50, white));
     EXPECT_TRUE(pixelNear(image, 150, 20, red)); // top edge
     EXPECT_TRUE(pixelNear(image, 120, 50, red)); // the closing edge
+}
+
+TEST_F(PathDraws, AnOpenOutlineIsFilledClosedButDrawnOpen) {
+    setColor(255, 0, 0);
+    openSquare(20, 20, 60).draw();
+    Path lines = openSquare(120.5f, 20.5f, 60);
+    lines.setFilled(false);
+    lines.draw();
+
+    const Image image = readBack();
+    EXPECT_TRUE(pixelNear(image, 50, 50, red));
+    EXPECT_TRUE(pixelNear(image, 22, 50, red)) << "the fill did not close the outline";
+    EXPECT_TRUE(pixelNear(image, 150, 20, red));   // the first side
+    EXPECT_TRUE(pixelNear(image, 150, 80, red));   // the last side
+    EXPECT_TRUE(pixelNear(image, 150, 50, white)); // no inside
+    EXPECT_TRUE(pixelNear(image, 120, 50, white)) << "the open outline was drawn closed";
 }
 
 } // namespace
