@@ -19,14 +19,23 @@ namespace {
 detail::GraphicsState& state() {
     return detail::context().graphics;
 }
-/// resolution + 1 points of the unit circle from angle 0, the last equal to the first.
+/// resolution + 1 points of the unit circle from angle 0, the last equal to the first; valid
+/// until the next call.
 const std::vector<float>& unitCircle(int resolution) {
-    auto& circles = state().unitCircles;
-    auto found = circles.find(resolution);
-    if (found != circles.end()) {
-        return found->second;
+    auto& s = state();
+    const std::uint64_t use = ++s.circleUses;
+    detail::UnitCircle* slot = &s.unitCircles[0];
+    for (detail::UnitCircle& circle : s.unitCircles) {
+        if (circle.resolution == resolution) {
+            circle.lastUse = use;
+            return circle.points;
+        }
+        if (circle.lastUse < slot->lastUse) {
+            slot = &circle; // the least recently used, or one never used
+        }
     }
-    std::vector<float> points(static_cast<std::size_t>(resolution + 1) * 2);
+    std::vector<float>& points = slot->points;
+    points.resize(static_cast<std::size_t>(resolution + 1) * 2);
     for (int i = 0; i < resolution; ++i) {
         const double angle = 2.0 * pi * i / resolution;
         points[i * 2] = static_cast<float>(std::cos(angle));
@@ -34,7 +43,9 @@ const std::vector<float>& unitCircle(int resolution) {
     }
     points[resolution * 2] = points[0];
     points[resolution * 2 + 1] = points[1];
-    return circles.emplace(resolution, std::move(points)).first->second;
+    slot->resolution = resolution;
+    slot->lastUse = use;
+    return points;
 }
 
 /// Room for `floats` floats in the shared scratch storage; grows, never shrinks.
@@ -188,9 +199,10 @@ void enableAlphaBlending() {
 void disableAlphaBlending() {
     state().style.blending = false;
 }
-// Fewer than three segments would draw a line or nothing where a circle was asked for.
+// Fewer than three segments would draw a line or nothing where a circle was asked for; more
+// than the maximum would only cost time and memory.
 void setCircleResolution(int segments) {
-    state().style.circleResolution = std::max(segments, 3);
+    state().style.circleResolution = std::clamp(segments, 3, maxCircleResolution);
 }
 const Style& getStyle() {
     return state().style;

@@ -7,12 +7,22 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 namespace stage::detail {
 
 constexpr int maxStackDepth = 32;
+/// How many circle resolutions keep their unit circle at once; a program that draws with
+/// more recomputes the least recently used.
+constexpr int cachedCircleCount = 8;
+
+/// resolution + 1 points of the unit circle from angle 0 (x, y each), the last repeating the
+/// first; resolution 0 for a slot not used yet.
+struct UnitCircle {
+    int resolution = 0;
+    std::uint64_t lastUse = 0;
+    std::vector<float> points;
+};
 
 struct GraphicsState {
     Color background{200.0f};
@@ -30,9 +40,9 @@ struct GraphicsState {
     /// still holds the one it loaded.
     std::uint64_t matrixRevision = 1;
 
-    /// Unit circles by resolution: resolution + 1 points from angle 0, the last repeating the
-    /// first. Made once per resolution, CPU only, so they outlive contexts.
-    std::map<int, std::vector<float>> unitCircles;
+    /// The unit circles of the latest resolutions used. CPU only, so they outlive contexts.
+    std::array<UnitCircle, cachedCircleCount> unitCircles{};
+    std::uint64_t circleUses = 0;
     /// Scratch vertex storage reused by every shape draw, so drawing allocates nothing once
     /// it has grown.
     std::vector<float> scratch;
