@@ -40,7 +40,7 @@ template <class Body> void pushOrPull(Body& body, stage::Vec2f pointer, float ra
 void SwarmApp::setup() {
     stage::setVerticalSync(true);
     stage::backgroundHex(backgroundColor, 255);
-    stage::setLogLevel(1);
+    stage::setLogLevel(stage::LogLevel::Notice);
     stage::disableAntiAliasing();
 
     physics.init();
@@ -61,8 +61,8 @@ void SwarmApp::update() {
 
     const stage::Vec2f pointer(static_cast<float>(stage::getMouseX()),
                                static_cast<float>(stage::getMouseY()));
-    const float radius =
-        static_cast<float>(stage::getMousePressed(-1) ? repulsionRadiusPressed : repulsionRadius);
+    const float radius = static_cast<float>(
+        stage::getMousePressed(stage::AnyMouseButton) ? repulsionRadiusPressed : repulsionRadius);
     for (std::size_t i = 0; i < circles.size(); ++i) {
         pushOrPull(*circles[i], pointer, radius);
     }

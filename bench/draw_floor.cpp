@@ -1,6 +1,7 @@
 #include "draw_floor.h"
 
 #include "physics/PhysicsUnits.h"
+#include "stage/utils.h"
 
 #include <GL/glew.h>
 #include <cmath>
@@ -10,7 +11,6 @@ namespace {
 
 constexpr int segments = 20;
 constexpr int fanVertices = segments + 2; // the centre, then the rim closed on itself
-constexpr double pi = 3.14159265358979323846;
 
 void color(int hex) {
     glColor4ub(static_cast<GLubyte>(hex >> 16), static_cast<GLubyte>(hex >> 8),
@@ -21,7 +21,7 @@ void color(int hex) {
 
 DrawFloor::DrawFloor(const SwarmApp& sketch) : app(sketch) {
     for (int i = 0; i < segments; ++i) {
-        const double angle = 2.0 * pi * i / segments;
+        const double angle = 2.0 * stage::pi * i / segments;
         unit.push_back(static_cast<float>(std::cos(angle)));
         unit.push_back(static_cast<float>(std::sin(angle)));
     }

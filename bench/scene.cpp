@@ -34,7 +34,6 @@ constexpr int settleFrames = 300;
 // The pointer's circle while the swarm grows: round the resting point, one turn in 4 s.
 constexpr float growthRadius = 120.0f;
 constexpr double growthTurnFrames = 240.0;
-constexpr double pi = 3.14159265358979323846;
 
 // Setup alternates circle and rectangle, and so does the growth: body i is a circle when i
 // is even, so replaying a snapshot needs nothing but its length.
@@ -104,7 +103,7 @@ std::vector<Snapshot> growInProcess(const std::vector<int>& sizes) {
     double frame = 0.0;
     for (int size : sizes) {
         while (count < static_cast<std::size_t>(size)) {
-            const double turn = 2.0 * pi * (frame++ / growthTurnFrames);
+            const double turn = 2.0 * stage::pi * (frame++ / growthTurnFrames);
             stage::notifyMouseMoved(std::round(pointerX + growthRadius * std::cos(turn)),
                                     std::round(pointerY + growthRadius * std::sin(turn)));
             addByKey(kindOf(count++));
@@ -304,8 +303,8 @@ void RawScene::step() {
         // radius away at the body angle (degrees and back, as the sketch has it).
         const b2Vec2 a(xf.p.x / PIXELS_PER_METRE, xf.p.y / PIXELS_PER_METRE);
         const float q = c.radius / PIXELS_PER_METRE;
-        const float degrees = static_cast<float>(c.body->GetAngle() * (180.0 / pi));
-        const float theta = static_cast<float>(static_cast<double>(degrees) * pi / 180.0);
+        const float degrees = static_cast<float>(c.body->GetAngle() * (180.0 / stage::pi));
+        const float theta = static_cast<float>(static_cast<double>(degrees) * stage::pi / 180.0);
         const b2Vec2 b(a.x + q * std::cos(theta), a.y + q * std::sin(theta));
         const b2Vec2 f1 = amount * (p - b2Mul(xf, a));
         const b2Vec2 f2 = amount * (p - b2Mul(xf, b));

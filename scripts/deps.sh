@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libglfw3-dev libglew-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libx11-dev # stage handles the display connection's errors itself
+  libxrandr-dev # glfw3native.h, which names the X window, includes Xrandr.h
   libbox2d-dev
   console-setup-linux # the bitmap font, embedded at build time
 )

@@ -3,6 +3,7 @@
 #include "physics/PhysicsUnits.h"
 #include "stage/graphics.h"
 #include "stage/log.h"
+#include "stage/utils.h"
 
 #include <box2d/b2_circle_shape.h>
 #include <cmath>
@@ -10,7 +11,6 @@
 namespace {
 
 const char* const kWho = "PhysicsCircle :: setup :";
-constexpr double kPi = 3.14159265358979323846;
 
 } // namespace
 
@@ -46,7 +46,7 @@ std::array<AppliedForce, 2> PhysicsCircle::attractionForces(const b2Transform& x
     // the transform turns it again: the rule as the swarm was tuned with.
     const b2Vec2 a(xf.p.x / PIXELS_PER_METRE, xf.p.y / PIXELS_PER_METRE);
     const float q = radius / PIXELS_PER_METRE;
-    const float theta = static_cast<float>(static_cast<double>(rotation) * kPi / 180.0);
+    const float theta = static_cast<float>(static_cast<double>(rotation) * stage::pi / 180.0);
     const b2Vec2 b(a.x + q * std::cos(theta), a.y + q * std::sin(theta));
     const b2Vec2 aw = b2Mul(xf, a);
     const b2Vec2 bw = b2Mul(xf, b);

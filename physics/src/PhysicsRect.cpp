@@ -10,8 +10,6 @@
 namespace {
 
 const char* const kWho = "PhysicsRect::";
-// GL_STATIC_DRAW; the bridge sees stage only, not GL's headers.
-constexpr int kStaticDrawUsage = 0x88E4;
 // Below a half-extent of about 1.7e-4 m the box's area drops under b2_epsilon and the
 // engine's mass computation asserts; one linear slop (0.005 m) keeps well clear of that and
 // of the distance at which the engine welds polygon vertices together.
@@ -63,7 +61,7 @@ void PhysicsRect::updateMesh() {
     rectangle(path, stage::Rectangle(-w / 2.0f, -h / 2.0f, w, h));
     mesh.clear();
     mesh = path.getTessellation();
-    mesh.setUsage(kStaticDrawUsage);
+    mesh.setUsage(stage::StaticDraw);
 }
 
 PhysicsRect::CornerForces PhysicsRect::cornerForces(const b2Transform& xf,

@@ -2,9 +2,11 @@
 #include "stage/app.h"
 
 #include "context.h"
-#include "platform.h"
+#include "loop_hooks.h"
+#include "process.h"
 #include "renderer.h"
 #include "stage/log.h"
+#include "window_hooks.h"
 
 #include <chrono>
 #include <thread>
@@ -49,32 +51,48 @@ void listen(Event<Args>& event, std::function<void(Args&)> listener, int priorit
     loop().unregister.emplace_back([&event, id] { event.remove(id); });
 }
 
+// One of the app's handlers: called only while that app runs, so that an app finished during
+// a notification (which still calls the listeners it began with) is not reached once gone.
+template <class Args>
+void listenForApp(Event<Args>& event, BaseApp* app, void (*handler)(BaseApp&, Args&)) {
+    listen<Args>(event, [app, handler](Args& args) {
+        if (loop().app.get() == app) {
+            handler(*app, args);
+        }
+    });
+}
+
 void registerApp(BaseApp* app) {
+    using Mouse = MouseEventArgs;
     CoreEvents& e = events();
-    listen<EventArgs>(e.setup, [app](EventArgs&) { app->setup(); });
-    listen<EventArgs>(e.update, [app](EventArgs&) { app->update(); });
-    listen<EventArgs>(e.draw, [app](EventArgs&) { app->draw(); });
-    listen<EventArgs>(e.exit, [app](EventArgs&) { app->exit(); });
-    listen<KeyEventArgs>(e.keyPressed, [app](KeyEventArgs& a) { app->keyPressed(a.key); });
-    listen<KeyEventArgs>(e.keyReleased, [app](KeyEventArgs& a) { app->keyReleased(a.key); });
-    listen<MouseEventArgs>(e.mouseMoved, [app](MouseEventArgs& a) { app->onMouseMoved(a); });
-    listen<MouseEventArgs>(e.mouseDragged, [app](MouseEventArgs& a) { app->onMouseDragged(a); });
-    listen<MouseEventArgs>(e.mousePressed, [app](MouseEventArgs& a) { app->onMousePressed(a); });
-    listen<MouseEventArgs>(e.mouseReleased, [app](MouseEventArgs& a) { app->onMouseReleased(a); });
-    listen<MouseEventArgs>(e.mouseScrolled, [app](MouseEventArgs& a) {
-        app->mouseScrolled(detail::wholePixels(a.x), detail::wholePixels(a.y), a.scrollX,
-                           a.scrollY);
+    listenForApp<EventArgs>(e.setup, app, [](BaseApp& a, EventArgs&) { a.setup(); });
+    listenForApp<EventArgs>(e.update, app, [](BaseApp& a, EventArgs&) { a.update(); });
+    listenForApp<EventArgs>(e.draw, app, [](BaseApp& a, EventArgs&) { a.draw(); });
+    listenForApp<EventArgs>(e.exit, app, [](BaseApp& a, EventArgs&) { a.exit(); });
+    listenForApp<KeyEventArgs>(e.keyPressed, app,
+                               [](BaseApp& a, KeyEventArgs& k) { a.keyPressed(k.key); });
+    listenForApp<KeyEventArgs>(e.keyReleased, app,
+                               [](BaseApp& a, KeyEventArgs& k) { a.keyReleased(k.key); });
+    listenForApp<Mouse>(e.mouseMoved, app, [](BaseApp& a, Mouse& m) { a.onMouseMoved(m); });
+    listenForApp<Mouse>(e.mouseDragged, app, [](BaseApp& a, Mouse& m) { a.onMouseDragged(m); });
+    listenForApp<Mouse>(e.mousePressed, app, [](BaseApp& a, Mouse& m) { a.onMousePressed(m); });
+    listenForApp<Mouse>(e.mouseReleased, app, [](BaseApp& a, Mouse& m) { a.onMouseReleased(m); });
+    listenForApp<Mouse>(e.mouseScrolled, app, [](BaseApp& a, Mouse& m) {
+        a.mouseScrolled(detail::wholePixels(m.x), detail::wholePixels(m.y), m.scrollX, m.scrollY);
     });
-    listen<MouseEventArgs>(e.mouseEntered, [app](MouseEventArgs& a) {
-        app->mouseEntered(detail::wholePixels(a.x), detail::wholePixels(a.y));
+    listenForApp<Mouse>(e.mouseEntered, app, [](BaseApp& a, Mouse& m) {
+        a.mouseEntered(detail::wholePixels(m.x), detail::wholePixels(m.y));
     });
-    listen<MouseEventArgs>(e.mouseExited, [app](MouseEventArgs& a) {
-        app->mouseExited(detail::wholePixels(a.x), detail::wholePixels(a.y));
+    listenForApp<Mouse>(e.mouseExited, app, [](BaseApp& a, Mouse& m) {
+        a.mouseExited(detail::wholePixels(m.x), detail::wholePixels(m.y));
     });
-    listen<ResizeEventArgs>(e.windowResized,
-                            [app](ResizeEventArgs& a) { app->windowResized(a.width, a.height); });
-    listen<DragInfo>(e.fileDragged, [app](DragInfo& info) { app->dragEvent(info); });
-    listen<MessageArgs>(e.messageReceived, [app](MessageArgs& m) { app->gotMessage(m); });
+    listenForApp<ResizeEventArgs>(e.windowResized, app, [](BaseApp& a, ResizeEventArgs& r) {
+        a.windowResized(r.width, r.height);
+    });
+    listenForApp<DragInfo>(e.fileDragged, app,
+                           [](BaseApp& a, DragInfo& info) { a.dragEvent(info); });
+    listenForApp<MessageArgs>(e.messageReceived, app,
+                              [](BaseApp& a, MessageArgs& m) { a.gotMessage(m); });
 
     // The platform's own reaction comes after the app has seen the key.
     listen<KeyEventArgs>(
@@ -207,5 +225,13 @@ void requestExit() {
 bool isExitRequested() {
     return loop().exitRequested;
 }
+
+namespace detail {
+
+void loopMonitorChanged() {
+    loop().pacer.setRate(monitorRefreshRate());
+}
+
+} // namespace detail
 
 } // namespace stage

@@ -1,21 +1,10 @@
 #include "context.h"
 
-#include <chrono>
-
 namespace stage::detail {
 
 Context& context() {
-    static Context* instance = [] {
-        auto* made = new Context(); // never freed: see the header
-        made->platform.clockStart = monotonicSeconds();
-        return made;
-    }();
+    static Context* instance = new Context(); // never freed: see the header
     return *instance;
-}
-
-double monotonicSeconds() {
-    using Clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
 } // namespace stage::detail

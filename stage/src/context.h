@@ -1,30 +1,39 @@
-// The platform context: every piece of state that stage shares between its functions,
-// in one object with one owner. Internal to stage.
+// The platform context: every piece of state that stage shares between its functions, in one
+// object. Any file may read a piece; only the file named beside it writes it, and the others
+// ask that file through a detail:: function. Internal to stage.
 #pragma once
 
+#include "glfw_platform.h"
 #include "graphics_state.h"
 #include "input_state.h"
 #include "log_state.h"
+#include "loop_state.h"
+#include "process_state.h"
+#include "renderer_state.h"
 #include "stage/events.h"
 #include "window_state.h"
 
 namespace stage::detail {
 
 struct Context {
-    PlatformState platform;
-    LogState log;
-    InputState input;
-    GraphicsState graphics;
-    WindowState window;
-    LoopState loop;
-    CoreEvents events;
+    ProcessState process;   // process.cpp
+    LogState log;           // log.cpp
+    InputState input;       // input.cpp
+    WindowState window;     // window.cpp
+    LoopState loop;         // app.cpp
+    GraphicsState graphics; // graphics.cpp
+    RendererState renderer; // renderer.cpp
+    GlStateCache glState;   // gl_state_cache.cpp
+    TextState text;         // text.cpp
+    // The window system's backend: GLFW on X11.
+    GlfwWindowState glfwWindow; // glfw_window.cpp
+    GlfwInputState glfwInput;   // glfw_input.cpp
+    X11ErrorState x11;          // x11_errors.cpp
+    CoreEvents events;          // listeners come and go through Event's own calls
 };
 
 /// The one context. Made on first use and never destroyed, so that functions called from
 /// exit handlers and static destructors still find it.
 Context& context();
-
-/// Seconds from a monotonic clock with an arbitrary origin.
-double monotonicSeconds();
 
 } // namespace stage::detail

@@ -1,7 +1,6 @@
 #include "stage/input.h"
 
 #include "context.h"
-#include "platform.h"
 #include "stage/events.h"
 
 #include <cmath>
@@ -88,14 +87,14 @@ int getPreviousMouseY() {
 }
 
 bool getMousePressed(int button) {
-    if (button == -1) {
+    if (button == AnyMouseButton) {
         return state().buttons.any();
     }
     return validButton(button) && state().buttons.test(button);
 }
 
 bool getKeyPressed(int key) {
-    if (key == -1) {
+    if (key == AnyKey) {
         return !state().keys.empty();
     }
     return state().keys.count(key) > 0;
@@ -103,12 +102,12 @@ bool getKeyPressed(int key) {
 
 void notifyKeyPressed(int key) {
     state().keys.insert(key);
-    notifyKey(events().keyPressed, KeyEventArgs::Pressed, key);
+    notifyKey(events().keyPressed, KeyEventArgs::Type::Pressed, key);
 }
 
 void notifyKeyReleased(int key) {
     state().keys.erase(key);
-    notifyKey(events().keyReleased, KeyEventArgs::Released, key);
+    notifyKey(events().keyReleased, KeyEventArgs::Type::Released, key);
 }
 
 void notifyMouseMoved(float x, float y) {
@@ -117,12 +116,12 @@ void notifyMouseMoved(float x, float y) {
         return;
     }
     movePointer(x, y);
-    notifyMouse(events().mouseMoved, MouseEventArgs::Moved, x, y, 0);
+    notifyMouse(events().mouseMoved, MouseEventArgs::Type::Moved, x, y, 0);
 }
 
 void notifyMouseDragged(float x, float y, int button) {
     movePointer(x, y);
-    notifyMouse(events().mouseDragged, MouseEventArgs::Dragged, x, y, button);
+    notifyMouse(events().mouseDragged, MouseEventArgs::Type::Dragged, x, y, button);
 }
 
 void notifyMousePressed(float x, float y, int button) {
@@ -131,7 +130,7 @@ void notifyMousePressed(float x, float y, int button) {
         state().buttons.set(button);
         state().lastButton = button;
     }
-    notifyMouse(events().mousePressed, MouseEventArgs::Pressed, x, y, button);
+    notifyMouse(events().mousePressed, MouseEventArgs::Type::Pressed, x, y, button);
 }
 
 void notifyMouseReleased(float x, float y, int button) {
@@ -139,29 +138,19 @@ void notifyMouseReleased(float x, float y, int button) {
     if (validButton(button)) {
         state().buttons.reset(button);
     }
-    notifyMouse(events().mouseReleased, MouseEventArgs::Released, x, y, button);
+    notifyMouse(events().mouseReleased, MouseEventArgs::Type::Released, x, y, button);
 }
 
 void notifyMouseScrolled(float x, float y, float scrollX, float scrollY) {
-    notifyMouse(events().mouseScrolled, MouseEventArgs::Scrolled, x, y, 0, scrollX, scrollY);
+    notifyMouse(events().mouseScrolled, MouseEventArgs::Type::Scrolled, x, y, 0, scrollX, scrollY);
 }
 
 void notifyMouseEntered(float x, float y) {
-    notifyMouse(events().mouseEntered, MouseEventArgs::Entered, x, y, 0);
+    notifyMouse(events().mouseEntered, MouseEventArgs::Type::Entered, x, y, 0);
 }
 
 void notifyMouseExited(float x, float y) {
-    notifyMouse(events().mouseExited, MouseEventArgs::Exited, x, y, 0);
-}
-
-void notifyWindowResized(int width, int height) {
-    detail::WindowState& window = detail::context().window;
-    window.width = width < 0 ? 0 : width;
-    window.height = height < 0 ? 0 : height;
-    ResizeEventArgs args;
-    args.width = window.width;
-    args.height = window.height;
-    events().windowResized.notify(args);
+    notifyMouse(events().mouseExited, MouseEventArgs::Type::Exited, x, y, 0);
 }
 
 void resetInput() {

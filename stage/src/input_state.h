@@ -1,14 +1,15 @@
-// Input state: pointer and held keys and buttons. Part of the platform context.
+// The portable input state: the pointer and the keys and buttons held, as the entry points of
+// stage/input.h record them. Written only by input.cpp. Part of the platform context. What a
+// window system needs to turn its own events into these (which physical button a press was
+// delivered as, say) lives in that platform's own state, so that resetInput() leaves it alone.
 #pragma once
 
-#include <array>
 #include <bitset>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace stage::detail {
 
-constexpr int mouseButtonCount = 8; // GLFW knows eight mouse buttons
+constexpr int mouseButtonCount = 8; // the buttons a window system reports: 0 to 7
 
 struct InputState {
     int mouseX = 0;
@@ -18,14 +19,10 @@ struct InputState {
     std::bitset<mouseButtonCount> buttons;
     int lastButton = -1; // the most recently pressed button, which a drag reports
     std::unordered_set<int> keys;
-
-    // Window-system bookkeeping, so that releases report what the presses did.
-    // The button each physical button was delivered as (Control-click is right).
-    std::array<int, mouseButtonCount> deliveredButton{{-1, -1, -1, -1, -1, -1, -1, -1}};
-    // The scancode of the latest key press, which the character that follows belongs to.
-    int pendingScancode = -1;
-    // The key value that each held scancode was delivered as.
-    std::unordered_map<int, int> deliveredKey;
 };
+
+/// A pointer coordinate in whole pixels: truncated towards zero, NaN as 0, and clamped to
+/// what an int holds.
+int wholePixels(float value);
 
 } // namespace stage::detail

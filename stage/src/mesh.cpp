@@ -1,7 +1,6 @@
 // Meshes drawn from client memory (Mesh) or from GPU buffers (VboMesh).
 #include "stage/mesh.h"
 
-#include "context.h"
 #include "renderer.h"
 
 #include <type_traits>
@@ -10,28 +9,12 @@ namespace stage {
 namespace {
 
 // Vertices go to GL as a packed float array.
+static_assert(StaticDraw == GL_STATIC_DRAW && DynamicDraw == GL_DYNAMIC_DRAW &&
+                  StreamDraw == GL_STREAM_DRAW,
+              "the usage hints are GL's numbers");
+
 static_assert(sizeof(Vec3f) == 3 * sizeof(float) && std::is_standard_layout<Vec3f>::value,
               "Vec3f must be three packed floats");
-
-GLenum primitive(PrimitiveMode mode) {
-    switch (mode) {
-    case PrimitiveMode::Triangles:
-        return GL_TRIANGLES;
-    case PrimitiveMode::TriangleStrip:
-        return GL_TRIANGLE_STRIP;
-    case PrimitiveMode::TriangleFan:
-        return GL_TRIANGLE_FAN;
-    case PrimitiveMode::Lines:
-        return GL_LINES;
-    case PrimitiveMode::LineStrip:
-        return GL_LINE_STRIP;
-    case PrimitiveMode::LineLoop:
-        return GL_LINE_LOOP;
-    case PrimitiveMode::Points:
-        return GL_POINTS;
-    }
-    return GL_TRIANGLES;
-}
 
 GLenum polygonMode(PolyRenderMode mode) {
     switch (mode) {
@@ -100,9 +83,9 @@ void Mesh::draw(PolyRenderMode renderMode) const {
     detail::setVertexPointer(3, vertices.data());
     if (hasIndices()) {
         detail::bindElementBuffer(0);
-        drawIndexed(primitive(mode), vertices.size(), indices.size(), indices.data());
+        drawIndexed(detail::glPrimitive(mode), vertices.size(), indices.size(), indices.data());
     } else {
-        glDrawArrays(primitive(mode), 0, static_cast<GLsizei>(vertices.size()));
+        glDrawArrays(detail::glPrimitive(mode), 0, static_cast<GLsizei>(vertices.size()));
     }
 }
 
@@ -183,9 +166,9 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
     detail::setVertexPointer(3, nullptr);
     if (hasIndices()) {
         detail::bindElementBuffer(indexBuffer);
-        drawIndexed(primitive(mode), vertices.size(), indices.size(), nullptr);
+        drawIndexed(detail::glPrimitive(mode), vertices.size(), indices.size(), nullptr);
     } else {
-        glDrawArrays(primitive(mode), 0, static_cast<GLsizei>(vertices.size()));
+        glDrawArrays(detail::glPrimitive(mode), 0, static_cast<GLsizei>(vertices.size()));
     }
 }
 

@@ -2,7 +2,6 @@
 // needs no GL context.
 #include "stage/path.h"
 
-#include "context.h"
 #include "renderer.h"
 #include "stage/log.h"
 

@@ -1,46 +1,64 @@
-// Seams between the platform's own parts: start-up and signals (platform.cpp), the window
-// (window.cpp) and the loop (app.cpp). Internal to stage.
+// The seam between the portable window and loop (window.cpp, app.cpp, process.cpp) and the
+// window system. One backend implements these functions: today GLFW on X11 (glfw_window.cpp,
+// glfw_input.cpp, x11_errors.cpp); a browser backend goes beside it. Nothing else in stage
+// calls the window system.
+//
+// A backend reports what happens through the portable entry points: input through those of
+// stage/input.h, a new framebuffer size through detail::framebufferResized (window_hooks.h).
+// It keeps whatever it needs to turn its own events into those (the button a press was
+// delivered as, say) in state of its own. Internal to stage.
 #pragma once
 
-namespace stage::detail {
+#include "stage/window.h"
 
-/// Once per process: the shutdown routine at exit, the signal handlers, the random seed and
-/// the clock. Later calls do nothing.
-void initPlatform();
+#include <string>
 
-/// Takes the signal that arrived since the last call (0 when none): logs its name and asks
-/// the loop to end. Returns whether there was one.
-bool handlePendingSignal();
+namespace stage::detail::platform {
 
-/// A handled signal leaves the defaults in place, so that a second one during the shutdown
-/// ends the process at once. An app started after that (a test's next one) gets the
-/// handlers back.
-void rearmSignalHandlers();
+// The connection to the window system.
+/// Connects once; later calls return true at once. False with the reason in `error`.
+bool start(std::string* error);
+/// Closes the connection, if open; start() may connect again afterwards.
+void terminate();
 
-/// The name of one of the termination signals ("SIGTERM"), or "signal" for others.
-const char* signalName(int signal);
-
-/// A pointer coordinate in whole pixels: truncated towards zero, NaN as 0, and clamped to
-/// what an int holds.
-int wholePixels(float value);
-
-// The window, for the loop.
-/// Shows the window (once, after the first update) unless the settings keep it hidden.
-void showWindowOnce();
-/// Whether there are pixels to draw and present: false while minimised (0 x 0), once the
-/// window is lost, or when the window outgrows what GL can draw whole (the driver may fail
-/// on presenting such a frame).
-bool framebufferPresentable();
-/// Presents the frame when the framebuffer is presentable.
+// The one window.
+/// Makes the window with an OpenGL 2.1 context, hidden, the context current and GL's entry
+/// points loaded, sized so that its framebuffer is the size asked for (in windowed mode). The
+/// settings' mode is honoured for game mode only: full screen is entered afterwards through
+/// enterFullscreen(). False with the reason in `error`, leaving no window behind.
+bool openWindow(const WindowSettings& settings, std::string* error);
+/// Destroys the window and its context. Nothing happens without a window.
+void closeWindow();
+/// Makes the window's context current, so that GL objects can be released before closing.
+void makeContextCurrent();
+/// The framebuffer size as the window system has it now.
+void framebufferSize(int& width, int& height);
+/// 1: each swap waits for the display's refresh; 0: it does not.
+void setSwapInterval(int interval);
+void showWindow();
 void swapBuffers();
+/// Delivers every pending event through the portable entry points.
 void pollEvents();
-/// Whether the window system asked the window to close, or another program destroyed it.
-bool windowShouldClose();
+/// The user asked the window to close (its close control).
+bool closeRequested();
+/// Another program destroyed the window: nothing can be drawn or presented in it any more.
+bool windowLost();
 
-/// Puts the platform's handlers of the X connection's errors in place again (window_errors.cpp);
-/// GLFW restores Xlib's own, which end the process, after its calls that watch for errors.
-void watchWindowSystemErrors();
-/// The refresh rate of the monitor the window is on, 60 when unknown.
-double monitorRefreshRate();
+// Placement.
+/// Fills the monitor that holds most of the window, remembering the windowed placement.
+/// False, with a warning logged, when there is no monitor to fill.
+bool enterFullscreen();
+/// Back to the placement remembered by enterFullscreen().
+void leaveFullscreen();
+/// Resizes the window so that its framebuffer is width x height (both positive).
+void setFramebufferShape(int width, int height);
+/// Reports the framebuffer size through detail::framebufferResized when it has changed
+/// behind the window system's own notices (which may come only at the next poll).
+void refreshFramebufferSize();
+void setTitle(const std::string& title);
+void iconify();
+void restore();
+/// The refresh rate of the monitor that holds the window, in Hz; 0 when unknown.
+double refreshRate();
 
-} // namespace stage::detail
+} // namespace stage::detail::platform

@@ -122,9 +122,9 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
         return;
     }
 
-    auto& r = detail::context().graphics.renderer;
-    auto& corners = r.textCorners;
-    auto& texCoords = r.textTexCoords;
+    auto& atlas = detail::context().text;
+    auto& corners = atlas.corners;
+    auto& texCoords = atlas.texCoords;
     corners.clear(); // keeps the storage: text allocates only when it grows
     texCoords.clear();
     forEachCell(text, px, py, [&](unsigned char c, int left, int top) {
@@ -148,15 +148,18 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
         return;
     }
 
-    if (r.glyphTexture == 0) {
-        r.glyphTexture = makeGlyphAtlas();
+    const unsigned long long generation = detail::rendererContextGeneration();
+    if (atlas.glyphTexture == 0 || atlas.glyphTextureGeneration != generation) {
+        // An atlas of an earlier context went with it; its name means nothing here.
+        atlas.glyphTexture = makeGlyphAtlas();
+        atlas.glyphTextureGeneration = generation;
     }
     detail::loadPixelProjection();
     const Color& c = getStyle().color;
     detail::setColorArray(false); // one colour for every glyph: GL's current colour
     detail::setColorRGBA(c.r, c.g, c.b, c.a);
     detail::setBlending(true);
-    detail::setTexture(r.glyphTexture);
+    detail::setTexture(atlas.glyphTexture);
     detail::bindArrayBuffer(0);
     detail::setTexCoordArray(true);
     detail::setVertexPointer(2, corners.data());
@@ -165,5 +168,18 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
     glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(corners.size() / 2));
     detail::restoreProjection();
 }
+
+namespace detail {
+
+void releaseGlyphAtlas() {
+    TextState& atlas = context().text;
+    if (atlas.glyphTexture != 0 && rendererReady() &&
+        atlas.glyphTextureGeneration == rendererContextGeneration()) {
+        glDeleteTextures(1, &atlas.glyphTexture);
+    }
+    atlas.glyphTexture = 0;
+}
+
+} // namespace detail
 
 } // namespace stage

@@ -11,10 +11,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace {
-constexpr double pi = 3.14159265358979323846;
-}
-
 namespace stage {
 
 void seedRandom() {
@@ -73,7 +69,7 @@ float degToRad(float degrees) {
 }
 
 double getElapsedTime() {
-    return detail::monotonicSeconds() - detail::context().platform.clockStart;
+    return detail::monotonicSeconds() - detail::context().process.clockStart;
 }
 
 } // namespace stage

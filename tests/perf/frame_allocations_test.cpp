@@ -52,7 +52,7 @@ protected:
     /// with the pointer at rest.
     void grow(int bodies) {
         for (int i = 0; i < bodies; ++i) {
-            const double turn = 2.0 * 3.14159265358979 * i / 240.0;
+            const double turn = 2.0 * stage::pi * i / 240.0;
             stage::notifyMouseMoved(std::round(pointerX + 120.0 * std::cos(turn)),
                                     std::round(pointerY + 120.0 * std::sin(turn)));
             const int key = i % 2 == 0 ? 'c' : 'b';

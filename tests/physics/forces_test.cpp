@@ -2,6 +2,7 @@
 // of turn whatever its angle and size, and the engine moving a body as the rule predicts.
 #include "alloc_counter.h"
 #include "physics_fixture.h"
+#include "stage/utils.h"
 
 #include <cmath>
 #include <vector>
@@ -12,7 +13,7 @@ constexpr float kTolerance = 1e-4f;
 
 b2Transform transformAt(float xPixels, float yPixels, float degrees) {
     return b2Transform(b2Vec2(xPixels / 30.0f, yPixels / 30.0f),
-                       b2Rot(static_cast<float>(degrees * 3.14159265358979323846 / 180.0)));
+                       b2Rot(static_cast<float>(degrees * stage::pi / 180.0)));
 }
 
 void expectNear(const b2Vec2& actual, const b2Vec2& expected, const char* what) {

@@ -97,7 +97,7 @@ TEST_F(PhysicsTest, RectWithMaterialIsADynamicBoxWithItsMesh) {
     // Two triangles over the corners (+-6, +-3), covering the rectangle exactly once.
     const stage::VboMesh& mesh = r->getMesh();
     EXPECT_EQ(mesh.getMode(), stage::PrimitiveMode::Triangles);
-    EXPECT_EQ(mesh.getUsage(), 35044); // GL_STATIC_DRAW
+    EXPECT_EQ(mesh.getUsage(), stage::StaticDraw);
     ASSERT_EQ(mesh.getNumIndices(), 6u);
     std::set<std::pair<float, float>> used;
     float area = 0.0f;

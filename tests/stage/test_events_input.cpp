@@ -49,6 +49,66 @@ TEST(Event, ListenersMayRemoveThemselvesAndAddOthersWhileNotified) {
     EXPECT_EQ(event.size(), 2u);
 }
 
+// The fault: an earlier-priority listener added during a notification was inserted in front
+// of the running one, which then ran again while the last listener was skipped.
+TEST(Event, AListenerAddedDuringANotificationWithAnEarlierPriorityWaitsForTheNextOne) {
+    Event<int> event;
+    std::vector<std::string> calls;
+    bool added = false;
+    event.add([&](int&) {
+        calls.push_back("a");
+        if (!added) {
+            added = true;
+            event.add([&](int&) { calls.push_back("early"); }, PriorityEarly);
+        }
+    });
+    event.add([&](int&) { calls.push_back("b"); });
+    int args = 0;
+    event.notify(args);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
+    calls.clear();
+    event.notify(args);
+    EXPECT_EQ(calls, (std::vector<std::string>{"early", "a", "b"}));
+}
+
+TEST(Event, AListenerRemovedDuringANotificationIsCalledByItButNotByTheNext) {
+    Event<int> event;
+    std::vector<std::string> calls;
+    int laterId = 0;
+    event.add([&](int&) {
+        calls.push_back("a");
+        event.remove(laterId);
+    });
+    laterId = event.add([&](int&) { calls.push_back("later"); });
+    int args = 0;
+    event.notify(args);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "later"}));
+    EXPECT_EQ(event.size(), 1u);
+    calls.clear();
+    event.notify(args);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
+}
+
+TEST(Event, ListenersAddedInANestedNotificationWaitForTheOutermostToEnd) {
+    Event<int> event;
+    std::vector<std::string> calls;
+    event.add([&](int& level) {
+        calls.push_back("outer " + std::to_string(level));
+        if (level == 0) {
+            event.add([&](int& l) { calls.push_back("added " + std::to_string(l)); },
+                      PriorityEarly);
+            int nested = 1;
+            event.notify(nested);
+        }
+    });
+    int args = 0;
+    event.notify(args);
+    EXPECT_EQ(calls, (std::vector<std::string>{"outer 0", "outer 1"}));
+    calls.clear();
+    event.notify(args = 2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"added 2", "outer 2"}));
+}
+
 struct Seen {
     std::string handler;
     int x, y, button; // the handler's arguments
@@ -218,7 +278,7 @@ TEST_F(InputTest, KeysArriveAsTheirValuesAndAreHeldUntilReleased) {
         notifyKeyReleased(key);
     }
     EXPECT_EQ(app->released, (std::vector<int>{99, 67, 32, KeyF1 + 11, KeyLeft}));
-    EXPECT_FALSE(getKeyPressed(-1));
+    EXPECT_FALSE(getKeyPressed(AnyKey));
 }
 
 TEST_F(InputTest, EscapeClosesAfterTheAppsHandlerRan) {
@@ -252,12 +312,22 @@ TEST_F(InputTest, FinishingTheAppUnregistersItsHandlers) {
     EXPECT_EQ(getMouseX(), 3); // the platform's state still follows
 }
 
+TEST_F(InputTest, AnAppFinishedDuringANotificationIsNotCalledByItAnyMore) {
+    // An earlier listener ends the app; the notification still runs the listeners it began
+    // with, but the app's own must not reach an app that is no longer running.
+    const int id = events().keyPressed.add([](KeyEventArgs&) { finishApp(); }, PriorityEarly);
+    notifyKeyPressed('q');
+    events().keyPressed.remove(id);
+    EXPECT_EQ(getApp(), nullptr);
+    EXPECT_TRUE(app->pressed.empty());
+}
+
 TEST_F(InputTest, ResetInputForgetsHeldKeysButtonsAndThePointer) {
     notifyMousePressed(7, 8, MouseButtonLeft);
     notifyKeyPressed('x');
     resetInput();
-    EXPECT_FALSE(getMousePressed(-1));
-    EXPECT_FALSE(getKeyPressed(-1));
+    EXPECT_FALSE(getMousePressed(AnyMouseButton));
+    EXPECT_FALSE(getKeyPressed(AnyKey));
     EXPECT_EQ(getMouseX(), 0);
     EXPECT_EQ(getMouseY(), 0);
 }

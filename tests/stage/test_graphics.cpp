@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -348,6 +349,34 @@ TEST_F(Drawing, CircleResolutionSetsThePolygon) {
     EXPECT_TRUE(pixelNear(image, 80 + 30, 120 + 30, red));
     EXPECT_TRUE(pixelNear(image, 240 + 30, 120 + 30, white));
     EXPECT_TRUE(pixelNear(image, 240 + 45, 120, red)); // towards a corner of the diamond
+}
+
+// The fault: with no ceiling, resolution + 1 overflowed at INT_MAX.
+TEST_F(Drawing, AHugeCircleResolutionIsClampedAndStillDrawsACircle) {
+    setCircleResolution(std::numeric_limits<int>::max());
+    EXPECT_EQ(getStyle().circleResolution, maxCircleResolution);
+    setColor(255, 0, 0);
+    drawCircle(160, 120, 40);
+    const Image image = readBack();
+    EXPECT_TRUE(pixelNear(image, 160 + 27, 120 + 27, red)); // just inside the rim
+    EXPECT_TRUE(pixelNear(image, 160 + 30, 120 + 30, white));
+}
+
+TEST_F(Drawing, CirclesKeepTheirShapeWhileManyResolutionsComeAndGo) {
+    setColor(255, 0, 0);
+    setCircleResolution(4);
+    drawCircle(80, 120, 50);
+    for (int resolution = 5; resolution < 60; ++resolution) {
+        setCircleResolution(resolution);
+        drawCircle(400, 400, 5); // off the image
+    }
+    setCircleResolution(4);
+    drawCircle(240, 120, 50);
+    const Image image = readBack();
+    for (int x : {80, 240}) {
+        EXPECT_TRUE(pixelNear(image, x + 30, 120 + 30, white)) << "not a diamond at " << x;
+        EXPECT_TRUE(pixelNear(image, x + 45, 120, red)) << "not a diamond at " << x;
+    }
 }
 
 TEST_F(Drawing, TranslateAndRotatePlaceShapes) {

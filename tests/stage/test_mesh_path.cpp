@@ -2,6 +2,7 @@
 #include "gl_fixture.h"
 #include "stage/mesh.h"
 #include "stage/path.h"
+#include "stage/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +135,7 @@ TEST_P(Shapes, TrianglesCoverTheInsideByTheWindingRule) {
 const std::vector<Vec3f> star = [] {
     std::vector<Vec3f> points;
     for (int i = 0; i < 5; ++i) {
-        const double a = -3.14159265358979 / 2 + i * 4 * 3.14159265358979 / 5;
+        const double a = -pi / 2 + i * 4 * pi / 5;
         points.push_back({float(50 + 40 * std::cos(a)), float(50 + 40 * std::sin(a))});
     }
     return points;
@@ -189,6 +190,23 @@ TEST(Tessellation, FollowsChangesToThePath) {
 
     overlap.clear();
     EXPECT_EQ(overlap.getTessellation().getNumVertices(), 0u);
+}
+
+// Three sides of a square, never closed.
+Path openSquare(float x, float y, float side) {
+    Path path;
+    path.moveTo({x, y});
+    path.lineTo({x + side, y});
+    path.lineTo({x + side, y + side});
+    path.lineTo({x, y + side});
+    return path;
+}
+
+TEST(Tessellation, AFillClosesAnOpenOutline) {
+    const Path path = openSquare(0, 0, 10);
+    const auto triangles = trianglesOf(path.getTessellation());
+    EXPECT_FLOAT_EQ(totalArea(triangles), 100);
+    EXPECT_TRUE(covered(triangles, 2, 8)); // beside the edge that close() would have drawn
 }
 
 TEST(PathOutlines, MoveToLineToAndCloseBuildOutlines) {
@@ -279,7 +297,7 @@ using VboMeshes = GlTest;
 
 TEST_F(VboMeshes, UploadAtTheFirstDrawAfterAChange) {
     VboMesh mesh;
-    EXPECT_EQ(mesh.getUsage(), 35044); // GL_STATIC_DRAW
+    EXPECT_EQ(mesh.getUsage(), GL_STATIC_DRAW);
     mesh = quad(10, 10, 20, 20);
     EXPECT_FALSE(mesh.isUploaded());
     setColor(255, 0, 0);
@@ -364,6 +382,22 @@ TEST_F(PathDraws, FilledDrawsTheInsideAndUnfilledTheOutline) {
     EXPECT_TRUE(pixelNear(image, 150, 50, white));
     EXPECT_TRUE(pixelNear(image, 150, 20, red)); // top edge
     EXPECT_TRUE(pixelNear(image, 120, 50, red)); // the closing edge
+}
+
+TEST_F(PathDraws, AnOpenOutlineIsFilledClosedButDrawnOpen) {
+    setColor(255, 0, 0);
+    openSquare(20, 20, 60).draw();
+    Path lines = openSquare(120.5f, 20.5f, 60);
+    lines.setFilled(false);
+    lines.draw();
+
+    const Image image = readBack();
+    EXPECT_TRUE(pixelNear(image, 50, 50, red));
+    EXPECT_TRUE(pixelNear(image, 22, 50, red)) << "the fill did not close the outline";
+    EXPECT_TRUE(pixelNear(image, 150, 20, red));   // the first side
+    EXPECT_TRUE(pixelNear(image, 150, 80, red));   // the last side
+    EXPECT_TRUE(pixelNear(image, 150, 50, white)); // no inside
+    EXPECT_TRUE(pixelNear(image, 120, 50, white)) << "the open outline was drawn closed";
 }
 
 } // namespace

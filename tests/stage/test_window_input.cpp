@@ -119,7 +119,7 @@ TEST_F(WindowInputTest, KeysArriveAsTheCharactersTheyProduce) {
         EXPECT_EQ(app->pressed, std::vector<int>{c.value}) << c.keys;
         EXPECT_EQ(app->released, std::vector<int>{c.value}) << c.keys;
     }
-    EXPECT_FALSE(getKeyPressed(-1));
+    EXPECT_FALSE(getKeyPressed(AnyKey));
 }
 
 TEST_F(WindowInputTest, AReleaseReportsWhatThePressProducedEvenAfterShiftIsLetGo) {
@@ -127,7 +127,7 @@ TEST_F(WindowInputTest, AReleaseReportsWhatThePressProducedEvenAfterShiftIsLetGo
     ASSERT_TRUE(pumpUntil([&] { return !app->released.empty(); }));
     EXPECT_EQ(app->pressed, std::vector<int>{'B'});
     EXPECT_EQ(app->released, std::vector<int>{'B'});
-    EXPECT_FALSE(getKeyPressed(-1));
+    EXPECT_FALSE(getKeyPressed(AnyKey));
 }
 
 TEST_F(WindowInputTest, EscapeEndsTheLoop) {
@@ -154,7 +154,7 @@ TEST_F(WindowInputTest, ControlClickIsRightAltClickIsMiddleAndReleasesClearThem)
         xdotool(std::string("keyup ") + c.modifier + " mouseup 1");
         ASSERT_TRUE(pumpUntil([&] { return !app->releasedButtons.empty(); })) << c.modifier;
         EXPECT_EQ(app->releasedButtons, std::vector<int>{c.button});
-        EXPECT_FALSE(getMousePressed(-1)) << c.modifier;
+        EXPECT_FALSE(getMousePressed(AnyMouseButton)) << c.modifier;
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(WindowInputTest, MovingWithTheButtonHeldDrags) {
     EXPECT_EQ(app->draggedButtons.back(), MouseButtonLeft);
     EXPECT_EQ(app->mouseX, 700);
     xdotool("mouseup 1");
-    ASSERT_TRUE(pumpUntil([&] { return !getMousePressed(-1); }));
+    ASSERT_TRUE(pumpUntil([&] { return !getMousePressed(AnyMouseButton); }));
 }
 
 TEST_F(WindowInputTest, EveryAutoRepeatIsOneMorePress) {

@@ -1,4 +1,5 @@
-// The application frame: the window, the main loop and the app object it drives.
+// The application frame: the main loop and the app object it drives, in the window of
+// stage/window.h.
 //
 // Frame order: update (the window is shown after the first), clear to the background when
 // the automatic background is on, the default screen view, draw, frame-rate meter, swap,
@@ -7,39 +8,11 @@
 #pragma once
 
 #include "stage/events.h"
+#include "stage/window.h" // the window the loop runs in
 
 #include <memory>
-#include <string>
 
 namespace stage {
-
-enum class WindowMode { Windowed = 0, Fullscreen = 1, GameMode = 2 };
-
-struct WindowSettings {
-    int width = 1280; ///< framebuffer pixels
-    int height = 720; ///< framebuffer pixels
-    WindowMode mode = WindowMode::Windowed;
-    std::string title;
-    /// Show the window after the first update. Tests and benchmarks keep it hidden.
-    bool visible = true;
-    int samples = 4;
-    bool verticalSync = true;
-    bool resizable = true;
-};
-
-/// Initialises the platform once (shutdown at exit, signal handlers, the random seed, the
-/// clock; SIGPIPE ignored, and closed standard streams opened on /dev/null) and opens the
-/// window with an OpenGL 2.1 context. When there is no display or no such context, prints one
-/// line on standard error saying which and exits with status 1; so it does, later, when the
-/// connection to the display is lost.
-void setupOpenGL(int width, int height, WindowMode mode);
-void setupOpenGL(const WindowSettings& settings);
-
-/// The same without exiting: returns false with the reason in `error`.
-bool createWindow(const WindowSettings& settings, std::string* error);
-/// Closes the window and its context; stage can open a new one afterwards.
-void destroyWindow();
-bool hasWindow();
 
 /// The app's base. The platform calls the handlers on the main thread, between frames for
 /// input. Positions are framebuffer pixels.
@@ -102,23 +75,5 @@ std::shared_ptr<BaseApp> getApp();
 /// Asks the loop to end after the current frame.
 void requestExit();
 bool isExitRequested();
-
-// The window.
-/// Framebuffer size in pixels (0 when minimised).
-int getWidth();
-int getHeight();
-WindowMode getWindowMode();
-/// Windowed <-> full screen on the window's current monitor; leaving full screen restores
-/// the earlier size and position. Game mode does not change. Fires windowResized.
-void toggleFullscreen();
-void setFullscreen(bool fullscreen);
-/// Swap interval 1 (on) or 0 (off).
-void setVerticalSync(bool on);
-bool getVerticalSync();
-void setWindowTitle(const std::string& title);
-/// Resizes the window so that its framebuffer is width x height.
-void setWindowShape(int width, int height);
-void iconifyWindow();
-void restoreWindow();
 
 } // namespace stage

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,6 +17,10 @@ namespace stage {
 /// platform's Escape listener closes the window after the app saw the key).
 enum EventPriority { PriorityEarly = 0, PriorityApp = 100, PriorityAfterApp = 200 };
 
+/// A list of listeners. A notification calls the listeners that the list held when it began:
+/// listeners added or removed while it runs (by a listener, say) take effect from the next
+/// notification that begins after the outermost one in progress has ended. So a listener
+/// removed during a notification may still be called by it, when its turn had not come yet.
 template <class Args> class Event {
 public:
     using Listener = std::function<void(Args&)>;
@@ -23,57 +29,61 @@ public:
     int add(Listener listener, int priority = PriorityApp) {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         const int id = nextId++;
-        Entry entry{id, priority, std::move(listener)};
-        auto at = std::upper_bound(entries.begin(), entries.end(), priority,
-                                   [](int p, const Entry& e) { return p < e.priority; });
-        entries.insert(at, std::move(entry));
+        entries.push_back(Entry{id, priority, std::move(listener), depth > 0, 0});
+        if (depth == 0) {
+            place(entries.size() - 1);
+        }
         return id;
     }
 
     void remove(int id) {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         for (auto& e : entries) {
-            if (e.id == id) {
-                e.listener = nullptr; // removed after the notification in progress, if any
+            if (e.id == id && e.removedAfter == 0) {
+                e.removedAfter = removalMark();
             }
         }
         if (depth == 0) {
-            compact();
+            settle();
         }
     }
 
     void clear() {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         for (auto& e : entries) {
-            e.listener = nullptr;
+            if (e.removedAfter == 0) {
+                e.removedAfter = removalMark();
+            }
         }
         if (depth == 0) {
-            compact();
+            settle();
         }
     }
 
+    /// The listeners that have not been removed, those waiting to take effect included.
     std::size_t size() const {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         return static_cast<std::size_t>(std::count_if(
-            entries.begin(), entries.end(), [](const Entry& e) { return bool(e.listener); }));
+            entries.begin(), entries.end(), [](const Entry& e) { return e.removedAfter == 0; }));
     }
 
-    /// Calls every listener with the arguments. A listener may add or remove listeners; those
-    /// added during a notification are first called by the next one.
+    /// Calls every listener with the arguments, by priority, then in the order added.
     void notify(Args& args) {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         ++depth;
-        const std::size_t n = entries.size();
-        for (std::size_t i = 0; i < n && i < entries.size(); ++i) {
-            if (entries[i].listener) {
-                // Copied so that a listener removing itself does not destroy the callable
-                // while it runs.
-                Listener call = entries[i].listener;
+        const std::uint64_t mine = ++notifications;
+        // Indices stay valid: while a notification runs, additions only append.
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Entry& e = entries[i];
+            if (!e.waiting && (e.removedAfter == 0 || e.removedAfter >= mine)) {
+                // Copied so that a listener removing itself, or adding others (which may move
+                // the entries), does not destroy the callable while it runs.
+                Listener call = e.listener;
                 call(args);
             }
         }
         if (--depth == 0) {
-            compact();
+            settle();
         }
     }
 
@@ -82,28 +92,56 @@ private:
         int id;
         int priority;
         Listener listener;
+        bool waiting;               // added during a notification: not called before it ends
+        std::uint64_t removedAfter; // 0: in the list; else the last notification that calls it
     };
-    void compact() {
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [](const Entry& e) { return !e.listener; }),
-                      entries.end());
+
+    /// During a notification, the removal takes effect for the notifications that begin after
+    /// the latest one begun; at other times, at once.
+    std::uint64_t removalMark() const { return depth > 0 ? notifications : ~std::uint64_t(0); }
+
+    /// Moves entry `j` into the sorted entries before it: after every entry of the same or a
+    /// lower priority. Rotating in place allocates nothing.
+    void place(std::size_t j) {
+        const auto item = entries.begin() + static_cast<std::ptrdiff_t>(j);
+        item->waiting = false;
+        const auto at = std::upper_bound(entries.begin(), item, item->priority,
+                                         [](int p, const Entry& e) { return p < e.priority; });
+        std::rotate(at, item, item + 1);
     }
+
+    /// With no notification running: drops the removed entries and puts the ones that waited
+    /// (the last ones, in the order added) in their places.
+    void settle() {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const Entry& e) { return e.removedAfter != 0; }),
+                      entries.end());
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            if (entries[j].waiting) {
+                place(j);
+            }
+        }
+    }
+
     mutable std::recursive_mutex mutex;
     std::vector<Entry> entries;
     int nextId = 1;
     int depth = 0;
+    std::uint64_t notifications = 0;
 };
 
 /// Notifies every listener of `event` with `args`.
-template <class Args> void notifyEvent(Event<Args>& event, Args& args) { event.notify(args); }
+template <class Args> void notifyEvent(Event<Args>& event, Args& args) {
+    event.notify(args);
+}
 
 struct EventArgs {};
 
 /// Keys arrive as the character they produced ('c' is 99, Shift+c is 'C'); keys without a
 /// character use the codes below. Every auto-repeat is one more press.
 struct KeyEventArgs {
-    enum Type { Pressed, Released };
-    Type type = Pressed;
+    enum class Type { Pressed, Released };
+    Type type = Type::Pressed;
     int key = 0;
 };
 
@@ -129,8 +167,8 @@ enum MouseButton { MouseButtonLeft = 0, MouseButtonRight = 1, MouseButtonMiddle 
 
 /// Pointer events in framebuffer pixels (the origin top-left, y down).
 struct MouseEventArgs {
-    enum Type { Moved, Dragged, Pressed, Released, Scrolled, Entered, Exited };
-    Type type = Moved;
+    enum class Type { Moved, Dragged, Pressed, Released, Scrolled, Entered, Exited };
+    Type type = Type::Moved;
     float x = 0.0f;
     float y = 0.0f;
     int button = 0;

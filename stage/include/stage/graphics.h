@@ -43,7 +43,9 @@ void fill();
 void noFill();
 void enableAlphaBlending();
 void disableAlphaBlending();
+/// The segments of a circle's polygon, clamped to 3 to maxCircleResolution.
 void setCircleResolution(int segments);
+constexpr int maxCircleResolution = 1024;
 const Style& getStyle();
 
 /// Multisampling on or off (the window is made with 4 samples).

@@ -5,6 +5,11 @@
 
 namespace stage {
 
+/// For getMousePressed: whether any button at all is held.
+constexpr int AnyMouseButton = -1;
+/// For getKeyPressed: whether any key at all is held.
+constexpr int AnyKey = -1;
+
 /// The last pointer position in whole framebuffer pixels; 0 until the first mouse event.
 int getMouseX();
 int getMouseY();
@@ -12,10 +17,10 @@ int getMouseY();
 int getPreviousMouseX();
 int getPreviousMouseY();
 
-/// Whether `button` is held; -1 asks whether any button is held.
-bool getMousePressed(int button = -1);
-/// Whether a key (as delivered in KeyEventArgs) is held; -1 asks whether any key is held.
-bool getKeyPressed(int key = -1);
+/// Whether `button` (a MouseButton) is held, or with AnyMouseButton (-1) any button.
+bool getMousePressed(int button = AnyMouseButton);
+/// Whether a key (as delivered in KeyEventArgs) is held, or with AnyKey (-1) any key.
+bool getKeyPressed(int key = AnyKey);
 
 // Entry points. Each updates the input state, then notifies the matching event of events().
 // Positions are framebuffer pixels; fractions are truncated towards zero for the state.

@@ -19,6 +19,12 @@ enum class PrimitiveMode {
     Points
 };
 
+/// OpenGL's buffer usage hints, by GL's own numbers, for VboMesh::setUsage: data given once
+/// and drawn many times, changed now and then, or changed every frame.
+constexpr int StaticDraw = 35044;  // GL_STATIC_DRAW
+constexpr int DynamicDraw = 35048; // GL_DYNAMIC_DRAW
+constexpr int StreamDraw = 35040;  // GL_STREAM_DRAW
+
 /// How polygons are drawn; Fill is 2.
 enum class PolyRenderMode { Points = 0, Wireframe = 1, Fill = 2 };
 
@@ -76,7 +82,8 @@ public:
     /// Copies vertices, indices and mode; the upload happens at the next draw.
     VboMesh& operator=(const Mesh& mesh);
 
-    /// The OpenGL usage hint for the buffers (GL_STATIC_DRAW, 35044, by default).
+    /// The OpenGL usage hint for the buffers (StaticDraw by default), given to GL as it
+    /// specifies them.
     void setUsage(int usage);
     int getUsage() const { return usage; }
     /// Whether the GPU buffers hold the current data.
@@ -89,7 +96,7 @@ public:
 private:
     void release() const;
 
-    int usage = 35044;
+    int usage = StaticDraw;
     mutable unsigned int vertexBuffer = 0;
     mutable unsigned int indexBuffer = 0;
     mutable unsigned long long contextGeneration = 0; // which GL context owns the buffers

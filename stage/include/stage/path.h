@@ -1,5 +1,6 @@
 // Outlines: Rectangle, and Path, a set of closed or open outlines that tessellates into a
-// filled Mesh.
+// filled Mesh. As in canvas and SVG, a fill closes every outline implicitly; only drawing the
+// outlines as lines leaves an open one open.
 #pragma once
 
 #include "stage/mesh.h"
@@ -51,11 +52,14 @@ public:
 
     const std::vector<std::vector<Vec3f>>& getOutlines() const { return outlines; }
 
-    /// Triangles covering the inside of the closed outlines by the winding rule (mode
-    /// Triangles, z = 0, indexed). Computed once and kept until the path changes.
+    /// Triangles covering the inside of the outlines by the winding rule, each outline closed
+    /// implicitly whether close() was called or not (mode Triangles, z = 0, indexed). Outlines
+    /// of fewer than three points enclose nothing. Computed once and kept until the path
+    /// changes.
     const Mesh& getTessellation() const;
 
-    /// Draws the tessellation when filled, else the outlines as lines.
+    /// Draws the tessellation when filled, else the outlines as lines: closed ones as loops,
+    /// open ones without the edge back to their first point.
     void draw() const;
 
 private:

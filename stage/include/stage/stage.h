@@ -13,3 +13,4 @@
 #include "stage/text.h"
 #include "stage/types.h"
 #include "stage/utils.h"
+#include "stage/window.h"

@@ -8,6 +8,9 @@
 
 namespace stage {
 
+/// The ratio of a circle's circumference to its diameter, the one definition in the tree.
+constexpr double pi = 3.14159265358979323846;
+
 /// Seeds the C library's rand() from the time of day (seconds XOR microseconds) XOR the
 /// process id. The platform calls it once at start.
 void seedRandom();
@@ -36,6 +39,7 @@ template <class T> std::string toString(const T& value) {
 std::string toString(float value, int precision);
 std::string toString(double value, int precision);
 
+/// Radians to degrees and back, computed in double precision.
 float radToDeg(float radians);
 float degToRad(float degrees);
 

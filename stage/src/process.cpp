@@ -1,13 +1,15 @@
 // Process-wide start-up and shutdown, and the termination signals.
-#include "platform.h"
+#include "process.h"
 
 #include "context.h"
+#include "platform.h"
 #include "stage/app.h"
 #include "stage/log.h"
 #include "stage/utils.h"
+#include "stage/window.h"
 
-#include <GLFW/glfw3.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -28,7 +30,7 @@ void restoreDefaultHandlers() {
 // Runs inside the signal: only the lock-free store and signal() itself. The context exists
 // before the handlers are installed, so context() takes its fast path and allocates nothing.
 void onTerminationSignal(int signal) {
-    context().platform.pendingSignal.store(signal, std::memory_order_relaxed);
+    context().process.pendingSignal.store(signal, std::memory_order_relaxed);
     restoreDefaultHandlers();
 }
 
@@ -59,26 +61,28 @@ void keepStandardStreamsOpen() {
 }
 
 void shutdown() {
-    PlatformState& platform = context().platform;
-    if (platform.shutDown) {
+    ProcessState& process = context().process;
+    if (process.shutDown) {
         return;
     }
-    platform.shutDown = true;
+    process.shutDown = true;
     destroyWindow();
-    if (platform.glfwStarted) {
-        glfwTerminate();
-        platform.glfwStarted = false;
-    }
+    platform::terminate();
 }
 
 } // namespace
 
-void initPlatform() {
-    PlatformState& platform = context().platform;
-    if (platform.initialised) {
+double monotonicSeconds() {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+void initProcess() {
+    ProcessState& process = context().process;
+    if (process.initialised) {
         return;
     }
-    platform.initialised = true;
+    process.initialised = true;
     keepStandardStreamsOpen();
     // A log reader that went away (swarm | head) must not end the program: writes to its
     // pipe fail quietly instead.
@@ -86,13 +90,13 @@ void initPlatform() {
     std::atexit(shutdown);
     installHandlers();
     seedRandom();
-    platform.clockStart = monotonicSeconds();
+    process.clockStart = monotonicSeconds();
 }
 
 void rearmSignalHandlers() {
-    PlatformState& platform = context().platform;
-    if (platform.initialised && platform.handlersDisarmed) {
-        platform.handlersDisarmed = false;
+    ProcessState& process = context().process;
+    if (process.initialised && process.handlersDisarmed) {
+        process.handlersDisarmed = false;
         installHandlers();
     }
 }
@@ -115,12 +119,12 @@ const char* signalName(int signal) {
 }
 
 bool handlePendingSignal() {
-    PlatformState& platform = context().platform;
-    const int signal = platform.pendingSignal.exchange(0, std::memory_order_relaxed);
+    ProcessState& process = context().process;
+    const int signal = process.pendingSignal.exchange(0, std::memory_order_relaxed);
     if (signal == 0) {
         return false;
     }
-    platform.handlersDisarmed = true;
+    process.handlersDisarmed = true;
     log(LogLevel::Verbose, "received %s, closing", signalName(signal));
     requestExit();
     return true;

@@ -22,20 +22,21 @@ namespace {
 
 // Runs inside Xlib: no X requests here, only state and the log.
 int onXError(Display* display, XErrorEvent* event) {
-    WindowState& win = context().window;
-    if (win.lost) {
+    X11ErrorState& x11 = context().x11;
+    if (x11.windowLost) {
         return 0; // the rest of a lost window's requests fail too
     }
     char text[128] = "";
     XGetErrorText(display, event->error_code, text, sizeof text);
-    const bool ours = win.window != nullptr && event->resourceid == glfwGetX11Window(win.window);
+    GLFWwindow* window = context().glfwWindow.window;
+    const bool ours = window != nullptr && event->resourceid == glfwGetX11Window(window);
     if (ours && (event->error_code == BadWindow || event->error_code == BadDrawable)) {
-        win.lost = true;
+        x11.windowLost = true;
         log(LogLevel::Warning, "the window was destroyed by another program (%s); closing", text);
         return 0;
     }
     const int key = event->error_code << 8 | event->request_code;
-    std::vector<int>& seen = context().platform.reportedXErrors;
+    std::vector<int>& seen = x11.reported;
     if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
         seen.push_back(key);
         log(LogLevel::Warning, "X error ignored: %s (request %d.%d)", text, event->request_code,
@@ -55,12 +56,20 @@ int onXIoError(Display* display) {
 
 } // namespace
 
-void watchWindowSystemErrors() {
-    if (!context().platform.glfwStarted || glfwGetX11Display() == nullptr) {
+void watchX11Errors() {
+    if (!context().glfwWindow.started || glfwGetX11Display() == nullptr) {
         return;
     }
     XSetErrorHandler(onXError);
     XSetIOErrorHandler(onXIoError);
+}
+
+void x11WindowOpened() {
+    context().x11.windowLost = false;
+}
+
+bool platform::windowLost() {
+    return context().x11.windowLost;
 }
 
 } // namespace stage::detail

@@ -1,0 +1,58 @@
+// The window: opening it with its OpenGL 2.1 context, its framebuffer size, full screen,
+// vertical sync and the other window-system settings. Sizes are framebuffer pixels, which on
+// dense displays are more than the window system's screen units. Main thread only.
+#pragma once
+
+#include <string>
+
+namespace stage {
+
+enum class WindowMode { Windowed = 0, Fullscreen = 1, GameMode = 2 };
+
+struct WindowSettings {
+    int width = 1280; ///< framebuffer pixels
+    int height = 720; ///< framebuffer pixels
+    WindowMode mode = WindowMode::Windowed;
+    std::string title;
+    /// Show the window after the first update. Tests and benchmarks keep it hidden.
+    bool visible = true;
+    int samples = 4;
+    bool verticalSync = true;
+    bool resizable = true;
+};
+
+// Opening and closing.
+/// Initialises the platform once (shutdown at exit, signal handlers, the random seed, the
+/// clock; SIGPIPE ignored, and closed standard streams opened on /dev/null) and opens the
+/// window with an OpenGL 2.1 context. When there is no display or no such context, prints one
+/// line on standard error saying which and exits with status 1; so it does, later, when the
+/// connection to the display is lost.
+void setupOpenGL(int width, int height, WindowMode mode);
+void setupOpenGL(const WindowSettings& settings);
+/// The same without exiting: returns false with the reason in `error`.
+bool createWindow(const WindowSettings& settings, std::string* error);
+/// Closes the window and its context; stage can open a new one afterwards.
+void destroyWindow();
+bool hasWindow();
+
+// Size and mode.
+/// Framebuffer size in pixels (0 when minimised).
+int getWidth();
+int getHeight();
+WindowMode getWindowMode();
+/// Windowed <-> full screen on the window's current monitor; leaving full screen restores
+/// the earlier size and position. Game mode does not change. Fires windowResized.
+void toggleFullscreen();
+void setFullscreen(bool fullscreen);
+/// Resizes the window so that its framebuffer is width x height.
+void setWindowShape(int width, int height);
+void iconifyWindow();
+void restoreWindow();
+
+// Presentation and title.
+/// Swap interval 1 (on: each swap waits for the display's refresh) or 0 (off).
+void setVerticalSync(bool on);
+bool getVerticalSync();
+void setWindowTitle(const std::string& title);
+
+} // namespace stage

@@ -1,0 +1,10 @@
+// What the window (window.cpp) asks of the loop (app.cpp). Internal to stage.
+#pragma once
+
+namespace stage::detail {
+
+/// The window moved to another monitor or changed mode: the pacer takes the refresh rate of
+/// the monitor it is on now.
+void loopMonitorChanged();
+
+} // namespace stage::detail
