@@ -78,6 +78,17 @@ TEST_F(SketchTest, SetupAndTheKeysMakeEveryBodyOfDensity3Bounce053Friction09) {
     expectSwarmMaterial(*app->getRects().back(), "rect from b");
 }
 
+// The loop's pacing rests on vertical sync (see runApp): the sketch's set-up turns it on,
+// whatever the window was opened with.
+TEST_F(SketchTest, SetupTurnsVerticalSyncOn) {
+    stage::finishApp();
+    stage::setVerticalSync(false);
+    ASSERT_FALSE(stage::getVerticalSync());
+    app = std::make_shared<SwarmApp>();
+    stage::startApp(app);
+    EXPECT_TRUE(stage::getVerticalSync());
+}
+
 struct WindowCase {
     int width, height;
     float centreX, centreY;
