@@ -105,6 +105,18 @@ TEST_F(PhysicsTest, SecondInitDiscardsTheWorldAndRestoresTheDefaults) {
     EXPECT_EQ(world.targetFps, 30.0f);
 }
 
+TEST_F(PhysicsTest, SecondInitForgetsTheGroundOfTheWorldItDeletes) {
+    b2BodyDef def;
+    b2Body* ground = engine()->CreateBody(&def);
+    b2EdgeShape edge;
+    edge.SetTwoSided(b2Vec2(0.0f, 10.0f), b2Vec2(20.0f, 10.0f));
+    ground->CreateFixture(&edge, 0.0f);
+    world.groundBody = ground;
+    world.init();
+    // Kept, it would point into the deleted world, and drawGround would read freed memory.
+    EXPECT_EQ(world.groundBody, nullptr);
+}
+
 // update must make exactly the step Box2D makes with Step(1 / fps, 40, 20): a box dropped
 // into a resting stack shows both the step length and the iteration counts, so the same
 // scene in a plain world stepped by hand is the reference.
