@@ -177,8 +177,12 @@ TEST_F(SwarmE2E, KeysCAndBAddBodiesAtThePointer) {
 }
 
 TEST_F(SwarmE2E, TTogglesFullScreenAndBack) {
+    // Away from the corner, where a position reset to (0, 0) would look restored.
+    run->moveWindow(137, 91);
     const auto windowed = run->geometry();
     ASSERT_TRUE(windowed);
+    EXPECT_EQ(windowed->x, 137);
+    EXPECT_EQ(windowed->y, 91);
     EXPECT_EQ(windowed->width, 1280);
     EXPECT_EQ(windowed->height, 720);
     EXPECT_FALSE(windowed->overrideRedirect);
