@@ -61,13 +61,10 @@ void PhysicsCircle::addRepulsionForce(stage::Vec2f point, float amount) {
     applyRule(point, amount, true);
 }
 
-void PhysicsCircle::applyRule(stage::Vec2f point, float amount, bool repel) {
-    if (!isBody()) {
-        return;
-    }
+void PhysicsCircle::ruleForces(stage::Vec2f point, float amount, ForceSink& sink) const {
     const auto forces =
         attractionForces(body->GetTransform(), getRadius(), getRotation(), point, amount);
-    applyForces(forces.data(), static_cast<int>(forces.size()), repel);
+    sink.take(forces.data(), static_cast<int>(forces.size()));
 }
 
 void PhysicsCircle::draw() {

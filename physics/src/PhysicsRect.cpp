@@ -85,19 +85,16 @@ void PhysicsRect::addRepulsionForce(stage::Vec2f point, float amount) {
     applyRule(point, amount, true);
 }
 
-void PhysicsRect::applyRule(stage::Vec2f point, float amount, bool repel) {
-    if (!isBody()) {
-        return;
-    }
+void PhysicsRect::ruleForces(stage::Vec2f point, float amount, ForceSink& sink) const {
     const b2Transform xf = body->GetTransform();
-    for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
         const b2Shape* shape = f->GetShape();
         if (shape == nullptr || shape->GetType() != b2Shape::e_polygon) {
             continue;
         }
         const CornerForces corners =
             cornerForces(xf, *static_cast<const b2PolygonShape*>(shape), point, amount);
-        applyForces(corners.forces.data(), corners.count, repel);
+        sink.take(corners.forces.data(), corners.count);
     }
 }
 

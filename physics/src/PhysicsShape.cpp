@@ -235,8 +235,25 @@ void PhysicsShape::createBody(b2World* world, float x, float y, const b2Shape& s
     fixtureDef.shape = nullptr;
 }
 
-void PhysicsShape::applyForces(const AppliedForce* forces, int count, bool repel) {
-    for (int i = 0; i < count; ++i) {
-        body->ApplyForce(repel ? -forces[i].force : forces[i].force, forces[i].point, true);
+void PhysicsShape::applyRule(stage::Vec2f point, float amount, bool repel) {
+    if (!isBody()) {
+        return;
     }
+    class Apply final : public ForceSink {
+    public:
+        Apply(b2Body* body, bool repel) : body(body), repel(repel) {}
+        void take(const AppliedForce* forces, int count) override {
+            for (int i = 0; i < count; ++i) {
+                body->ApplyForce(repel ? -forces[i].force : forces[i].force, forces[i].point, true);
+            }
+        }
+
+    private:
+        b2Body* body;
+        bool repel;
+    };
+    Apply apply(body, repel);
+    ruleForces(point, amount, apply);
 }
+
+void PhysicsShape::ruleForces(stage::Vec2f, float, ForceSink&) const {}

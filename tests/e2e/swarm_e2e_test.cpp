@@ -95,7 +95,11 @@ TEST_F(SwarmE2E, StartsWith200BodiesNoJointsAPlausibleRateAndOneCreationNotice) 
     EXPECT_EQ(first[3], "Total Joints: 0");
     EXPECT_EQ(first[4], "");
 
-    // The meter settles on the rate of the last two seconds.
+    // The meter settles on the rate of the last two seconds. Paced (by vertical sync, or
+    // where the swap does not wait, as under Xvfb, by the loop at the screen's 60 Hz), frames
+    // start at most 60 / 0.9 = 66.7 times a second: after a frame that ends within a tenth of
+    // its period the loop starts the next at once. Unpaced, this scene runs at over 100. A
+    // busy machine only slows frames down, so the lower bound stays low.
     std::smatch m;
     const std::regex fps("FPS: (\\d+\\.\\d)");
     std::this_thread::sleep_for(Seconds(2.5));
@@ -103,7 +107,7 @@ TEST_F(SwarmE2E, StartsWith200BodiesNoJointsAPlausibleRateAndOneCreationNotice) 
     ASSERT_TRUE(std::regex_match(later[5], m, fps)) << join(later);
     const double rate = std::stod(m[1]);
     EXPECT_GE(rate, 5.0);
-    EXPECT_LE(rate, 250.0);
+    EXPECT_LE(rate, 70.0);
     EXPECT_EQ(later[2], "Total Bodies: 200");
     EXPECT_EQ(later[3], "Total Joints: 0");
 
@@ -173,8 +177,12 @@ TEST_F(SwarmE2E, KeysCAndBAddBodiesAtThePointer) {
 }
 
 TEST_F(SwarmE2E, TTogglesFullScreenAndBack) {
+    // Away from the corner, where a position reset to (0, 0) would look restored.
+    run->moveWindow(137, 91);
     const auto windowed = run->geometry();
     ASSERT_TRUE(windowed);
+    EXPECT_EQ(windowed->x, 137);
+    EXPECT_EQ(windowed->y, 91);
     EXPECT_EQ(windowed->width, 1280);
     EXPECT_EQ(windowed->height, 720);
     EXPECT_FALSE(windowed->overrideRedirect);

@@ -262,6 +262,11 @@ void SwarmRun::movePointer(int x, int y) const {
     server.run("xdotool mousemove --sync " + std::to_string(ox + x) + " " + std::to_string(oy + y));
 }
 
+void SwarmRun::moveWindow(int x, int y) const {
+    server.run("xdotool windowmove --sync " + windowId + " " + std::to_string(x) + " " +
+               std::to_string(y));
+}
+
 void SwarmRun::pressButton(int button) const {
     server.run("xdotool mousedown " + std::to_string(button));
 }

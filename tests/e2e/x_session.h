@@ -71,6 +71,8 @@ public:
     void key(const std::string& keys, int repeat = 1) const;
     /// Moves the pointer to window pixel (x, y).
     void movePointer(int x, int y) const;
+    /// Moves the window's top-left corner to screen pixel (x, y), as a user dragging it would.
+    void moveWindow(int x, int y) const;
     void pressButton(int button) const;
     void releaseButton(int button) const;
 

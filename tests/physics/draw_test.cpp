@@ -340,6 +340,7 @@ TEST_F(BodyDrawing, DrawingAllocatesNothingAfterTheFirstFrame) {
     c->draw();
     sleeper->draw();
     r->draw();
+    ASSERT_TRUE(alloc::seesAllocations());
     alloc::Scope scope;
     for (int frame = 0; frame < 10; ++frame) {
         c->draw();

@@ -217,6 +217,7 @@ TEST_F(PhysicsTest, PerFramePathsAllocateNothing) {
         rects.push_back(makeRect(100.0f + 40.0f * i, 400.0f, 12.0f, 6.0f));
     }
     world.update(); // the first step sets up the engine's own buffers
+    ASSERT_TRUE(alloc::seesAllocations());
     alloc::Scope scope;
     float sink = 0.0f;
     for (int frame = 0; frame < 10; ++frame) {

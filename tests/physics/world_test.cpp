@@ -3,6 +3,8 @@
 #include "physics_fixture.h"
 
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,14 +107,52 @@ TEST_F(PhysicsTest, SecondInitDiscardsTheWorldAndRestoresTheDefaults) {
     EXPECT_EQ(world.targetFps, 30.0f);
 }
 
-// update must make exactly the step Box2D makes with Step(1 / fps, 40, 20): a box dropped
-// into a resting stack shows both the step length and the iteration counts, so the same
-// scene in a plain world stepped by hand is the reference.
+TEST_F(PhysicsTest, SecondInitForgetsTheGroundOfTheWorldItDeletes) {
+    b2BodyDef def;
+    b2Body* ground = engine()->CreateBody(&def);
+    b2EdgeShape edge;
+    edge.SetTwoSided(b2Vec2(0.0f, 10.0f), b2Vec2(20.0f, 10.0f));
+    ground->CreateFixture(&edge, 0.0f);
+    world.groundBody = ground;
+    world.init();
+    // Kept, it would point into the deleted world, and drawGround would read freed memory.
+    EXPECT_EQ(world.groundBody, nullptr);
+}
+
+// The scene for the step below, in any world: boxes dropped overlapping one another, which
+// the position iterations push apart, and a column of touching boxes falling onto a static
+// floor, whose impact the velocity iterations pass up the column. Any other count of either
+// changes where some body ends up.
+std::vector<b2Body*> addIterationScene(b2World* w) {
+    std::vector<b2Body*> bodies;
+    for (int i = 0; i < 4; ++i) {
+        bodies.push_back(addDynamicBox(w, 0.1f * i, -0.9f * i));
+    }
+    b2BodyDef floorDef;
+    floorDef.position.Set(10.0f, 0.0f);
+    b2PolygonShape floor;
+    floor.SetAsBox(5.0f, 0.5f);
+    w->CreateBody(&floorDef)->CreateFixture(&floor, 0.0f);
+    for (int i = 0; i < 6; ++i) {
+        b2Body* b = addDynamicBox(w, 10.0f + 0.05f * i, -1.0f - 1.0f * i);
+        b->SetLinearVelocity(b2Vec2(0.0f, 3.0f));
+        bodies.push_back(b);
+    }
+    return bodies;
+}
+
+// update must make exactly the step Box2D makes with Step(1 / fps, 40, 20): the same scene
+// in a plain world stepped by hand is the reference, and worlds stepped with other counts
+// show that the scene tells them apart.
 TEST(PhysicsWorldUpdate, StepsOneFixedStepOfOneOverFpsWith40And20Iterations) {
     struct Case {
         float fps; // 0: keep init's 30
         float dt;
     };
+    struct Counts {
+        int velocity, position;
+    };
+    const Counts others[] = {{39, 20}, {41, 20}, {8, 20}, {1, 20}, {40, 19}, {40, 1}, {2, 1}};
     for (const Case c : {Case{60.0f, 1.0f / 60.0f}, Case{0.0f, 1.0f / 30.0f}}) {
         SCOPED_TRACE(c.fps);
         LogCapture log;
@@ -121,27 +161,35 @@ TEST(PhysicsWorldUpdate, StepsOneFixedStepOfOneOverFpsWith40And20Iterations) {
         if (c.fps > 0.0f) {
             w.setFPS(c.fps);
         }
+        const std::vector<b2Body*> mine = addIterationScene(w.getWorld());
         b2World reference(b2Vec2(0.0f, 5.0f));
-        b2World coarse(b2Vec2(0.0f, 5.0f));
-        std::vector<b2Body*> mine, theirs, coarser;
-        for (int i = 0; i < 4; ++i) {
-            // Overlapping boxes, so the solver's iterations matter.
-            mine.push_back(addDynamicBox(w.getWorld(), 0.1f * i, -0.9f * i));
-            theirs.push_back(addDynamicBox(&reference, 0.1f * i, -0.9f * i));
-            coarser.push_back(addDynamicBox(&coarse, 0.1f * i, -0.9f * i));
+        const std::vector<b2Body*> theirs = addIterationScene(&reference);
+        std::vector<std::unique_ptr<b2World>> otherWorlds;
+        std::vector<std::vector<b2Body*>> otherBodies;
+        for (std::size_t k = 0; k < std::size(others); ++k) {
+            otherWorlds.push_back(std::make_unique<b2World>(b2Vec2(0.0f, 5.0f)));
+            otherBodies.push_back(addIterationScene(otherWorlds.back().get()));
         }
         for (int frame = 0; frame < 5; ++frame) {
             w.update();
             reference.Step(c.dt, 40, 20);
-            coarse.Step(c.dt, 2, 1);
+            for (std::size_t k = 0; k < std::size(others); ++k) {
+                otherWorlds[k]->Step(c.dt, others[k].velocity, others[k].position);
+            }
         }
-        bool differsFromCoarse = false;
         for (std::size_t i = 0; i < mine.size(); ++i) {
             EXPECT_EQ(mine[i]->GetPosition(), theirs[i]->GetPosition());
             EXPECT_EQ(mine[i]->GetLinearVelocity(), theirs[i]->GetLinearVelocity());
-            differsFromCoarse |= !(mine[i]->GetPosition() == coarser[i]->GetPosition());
         }
-        EXPECT_TRUE(differsFromCoarse) << "the scene does not show the iteration counts";
+        for (std::size_t k = 0; k < std::size(others); ++k) {
+            bool differs = false;
+            for (std::size_t i = 0; i < mine.size(); ++i) {
+                differs |= !(mine[i]->GetPosition() == otherBodies[k][i]->GetPosition());
+            }
+            EXPECT_TRUE(differs) << "the scene does not tell " << others[k].velocity
+                                 << " velocity and " << others[k].position
+                                 << " position iterations from 40 and 20";
+        }
     }
 }
 

@@ -48,6 +48,47 @@ TEST_F(SketchTest, SetupMakes100CirclesAnd100RectsFromTheDrawsRadiusWidthHeight)
     }
 }
 
+// The material the swarm was tuned with, on the engine's fixture of a body the sketch made:
+// the numbers themselves, not the sketch's constants, so that a changed constant shows.
+void expectSwarmMaterial(const PhysicsShape& shape, const std::string& what) {
+    const b2Body* body = shape.getBody();
+    ASSERT_NE(body, nullptr) << what;
+    EXPECT_EQ(body->GetType(), b2_dynamicBody) << what;
+    const b2Fixture* fixture = body->GetFixtureList();
+    ASSERT_NE(fixture, nullptr) << what;
+    EXPECT_EQ(fixture->GetNext(), nullptr) << what << ": one fixture";
+    EXPECT_EQ(fixture->GetDensity(), 3.0f) << what;
+    EXPECT_EQ(fixture->GetRestitution(), 0.53f) << what;
+    EXPECT_EQ(fixture->GetFriction(), 0.9f) << what;
+}
+
+TEST_F(SketchTest, SetupAndTheKeysMakeEveryBodyOfDensity3Bounce053Friction09) {
+    for (std::size_t i = 0; i < app->getCircles().size(); ++i) {
+        expectSwarmMaterial(*app->getCircles()[i], "circle " + std::to_string(i));
+    }
+    for (std::size_t i = 0; i < app->getRects().size(); ++i) {
+        expectSwarmMaterial(*app->getRects()[i], "rect " + std::to_string(i));
+    }
+    stage::notifyMouseMoved(300.0f, 200.0f);
+    stage::notifyKeyPressed('c');
+    stage::notifyKeyPressed('b');
+    ASSERT_EQ(app->getCircles().size(), 101u);
+    ASSERT_EQ(app->getRects().size(), 101u);
+    expectSwarmMaterial(*app->getCircles().back(), "circle from c");
+    expectSwarmMaterial(*app->getRects().back(), "rect from b");
+}
+
+// The loop's pacing rests on vertical sync (see runApp): the sketch's set-up turns it on,
+// whatever the window was opened with.
+TEST_F(SketchTest, SetupTurnsVerticalSyncOn) {
+    stage::finishApp();
+    stage::setVerticalSync(false);
+    ASSERT_FALSE(stage::getVerticalSync());
+    app = std::make_shared<SwarmApp>();
+    stage::startApp(app);
+    EXPECT_TRUE(stage::getVerticalSync());
+}
+
 struct WindowCase {
     int width, height;
     float centreX, centreY;

@@ -1,11 +1,13 @@
 // What the sketch draws, read back from the back buffer: the background, the overlay's text
 // and where it may lie, and the stacking of circles, rectangles and text.
 #include "sketch_fixture.h"
-#include "stage/frame_rate.h"
+#include "stage/app.h"
 #include "stage/input.h"
-#include "stage/utils.h"
 
+#include <chrono>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,18 +23,53 @@ constexpr int textColor = 0x444342;
 constexpr int blockLeft = 30, blockTop = 19;
 constexpr int blockRight = 30 + 21 * 8, blockBottom = 30 + 68 + 3;
 
+// Before its first frame the sketch shows the meter's first reading, 60 until a second frame
+// gives an interval to measure.
 std::vector<std::string> expectedOverlay(int bodies) {
     return {"Press [c] for circles",
             "Press [b] for blocks",
             "Total Bodies: " + std::to_string(bodies),
             "Total Joints: 0",
             "",
-            "FPS: " + stage::toString(stage::getFrameRate(), 1)};
+            "FPS: 60.0"};
 }
 
 TEST_F(SketchTest, TheOverlayReadsKeysCountsAndFrameRateInItsColour) {
     const Picture picture = drawAndRead();
     EXPECT_EQ(readBitmapText(picture, 30, 30, 6, textColor), expectedOverlay(200));
+}
+
+// The rate of frames a known time apart: six frames with pauses of 40 ms between them, timed
+// here. The meter reads the frames' five intervals over the span from the first frame's
+// end to the last's, which lies between the span from the first frame's return to the last
+// frame's call and the span from the first frame's call to the last frame's return.
+TEST_F(SketchTest, TheFpsLineShowsTheRateOfTheFramesDrawnToOneDecimal) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int frames = 6;
+    const Clock::time_point firstCalled = Clock::now();
+    ASSERT_TRUE(stage::stepApp());
+    const Clock::time_point firstReturned = Clock::now();
+    Clock::time_point lastCalled;
+    for (int i = 1; i < frames; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        lastCalled = Clock::now();
+        ASSERT_TRUE(stage::stepApp());
+    }
+    const Clock::time_point lastReturned = Clock::now();
+    const auto rate = [](Clock::duration span) {
+        return (frames - 1) / std::chrono::duration<double>(span).count();
+    };
+    const double slowest = rate(lastReturned - firstCalled);
+    const double fastest = rate(lastCalled - firstReturned);
+
+    const std::vector<std::string> overlay = readBitmapText(drawAndRead(), 30, 30, 6, textColor);
+    ASSERT_EQ(overlay.size(), 6u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(overlay[5], m, std::regex("FPS: (\\d+\\.\\d)"))) << overlay[5];
+    // The last digit is rounded.
+    const double shown = std::stod(m[1]);
+    EXPECT_GE(shown, slowest - 0.05);
+    EXPECT_LE(shown, fastest + 0.05);
 }
 
 TEST_F(SketchTest, TheOverlayCountsEveryAddedBody) {

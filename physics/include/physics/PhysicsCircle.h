@@ -40,7 +40,7 @@ public:
     void draw() override;
 
 private:
-    void applyRule(stage::Vec2f point, float amount, bool repel);
+    void ruleForces(stage::Vec2f point, float amount, ForceSink& sink) const override;
 
     float radius = 0.0f;
 };

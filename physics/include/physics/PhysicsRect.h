@@ -49,7 +49,7 @@ public:
     void draw() override;
 
 private:
-    void applyRule(stage::Vec2f point, float amount, bool repel);
+    void ruleForces(stage::Vec2f point, float amount, ForceSink& sink) const override;
 
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;

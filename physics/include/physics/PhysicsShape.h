@@ -104,8 +104,19 @@ protected:
     /// (if any) with a new one at (x, y) pixels made from bodyDef and one fixture of `shape`
     /// with the material values. The caller has made the checks above.
     void createBody(b2World* world, float x, float y, const b2Shape& shape);
-    /// Applies each force at its point, negated when `repel`; wakes the body.
-    void applyForces(const AppliedForce* forces, int count, bool repel);
+
+    /// Takes a force rule's forces, as many at a time as the rule hands over.
+    class ForceSink {
+    public:
+        virtual void take(const AppliedForce* forces, int count) = 0;
+
+    protected:
+        ~ForceSink() = default;
+    };
+    /// What each kind's attraction and repulsion do: the kind's rule for a pull towards
+    /// `point` (pixels) at `amount`, each force applied at its point, negated when `repel`;
+    /// wakes the body. Without a body, nothing.
+    void applyRule(stage::Vec2f point, float amount, bool repel);
 
     b2FixtureDef fixtureDef;
     b2BodyDef bodyDef;
@@ -113,4 +124,9 @@ protected:
     float density = 0.0f;
     float bounce = 0.0f;
     float friction = 0.0f;
+
+private:
+    /// The kind's force rule on the body held, its forces handed to `sink`; only called with
+    /// a body. None here.
+    virtual void ruleForces(stage::Vec2f point, float amount, ForceSink& sink) const;
 };

@@ -9,6 +9,8 @@ namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<std::size_t> allocations{0};
+// Where the trial allocation goes: a store the compiler must keep, so it keeps the new.
+int* volatile trial = nullptr;
 
 void* allocateOrNull(std::size_t size, std::size_t alignment = 0) noexcept {
     if (counting.load(std::memory_order_relaxed)) {
@@ -42,6 +44,15 @@ void start() {
 }
 void stop() {
     counting = false;
+}
+bool seesAllocations() {
+    start();
+    trial = new int(0);
+    stop();
+    const bool seen = count() > 0;
+    delete trial;
+    trial = nullptr;
+    return seen;
 }
 
 } // namespace alloc

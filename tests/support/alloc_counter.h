@@ -10,6 +10,10 @@ namespace alloc {
 std::size_t count();
 void start();
 void stop();
+/// Whether counting sees this program's allocations, tried with one of its own outside any
+/// count. False where the replacement has not taken effect: every count would be 0 and an
+/// "allocates nothing" would prove nothing.
+bool seesAllocations();
 
 /// Counts the allocations made while it lives.
 class Scope {
