@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libglfw3-dev libglew-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libx11-dev # stage handles the display connection's errors itself
+  libxrandr-dev # GLFW's native X11 header, which that uses, includes Xrandr's
   libbox2d-dev
   console-setup-linux # the bitmap font, embedded at build time
 )
