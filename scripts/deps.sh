@@ -17,6 +17,12 @@ if [[ "${1:-}" == "test" ]]; then
     xvfb xauth x11-utils xdotool imagemagick
   )
 fi
+# "bench" and "docs": the tools of the README's pictures, the benchmark's chart
+# (scripts/bench.sh) and the recording of the running program (scripts/screenshot.sh).
+case "${1:-}" in
+  bench) packages+=(gnuplot-nox) ;;
+  docs) packages+=(ffmpeg gifsicle) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
