@@ -8,6 +8,7 @@
 //
 // Every case starts from a scene grown once per run (scene.h). Times are per frame; each
 // case runs in repetitions and the summary at the end gives medians and ratios.
+// --data=FILE also writes the medians as a table to plot.
 #include "draw_floor.h"
 #include "scene.h"
 #include "stage/app.h"
@@ -17,6 +18,7 @@
 #include <GL/glew.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -275,6 +277,61 @@ std::string name(const char* kind, int size) {
     return std::string(kind) + "/" + std::to_string(size);
 }
 
+/// Update plus Draw at N, or a negative number when either did not run there.
+double frameMs(const Summary& summary, int size) {
+    const Result* u = summary.find(name("Update", size));
+    const Result* d = summary.find(name("Draw", size));
+    return u && d ? u->ms + d->ms : -1.0;
+}
+
+/// The largest N whose frame was measured within the budget, 0 when none was.
+int largestWithinBudget(const Summary& summary) {
+    int largest = 0;
+    for (int size : sizes) {
+        const double frame = frameMs(summary, size);
+        if (frame >= 0.0 && frame < frameBudgetMs) {
+            largest = std::max(largest, size);
+        }
+    }
+    return largest;
+}
+
+/// The medians as a table for plotting (scripts/bench.sh charts it): a row per N, "-" where
+/// a case did not run, and a comment line of variables for the plot (the budget, the largest
+/// N within it, at how many N a whole frame was measured).
+bool writeData(const std::string& path, const Summary& summary) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        std::fprintf(stderr, "swarm-bench: cannot write %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    std::fprintf(file, "# swarm-bench medians, milliseconds per frame; \"-\": not run at that N\n");
+    const auto framed = std::count_if(sizes.begin(), sizes.end(),
+                                      [&](int size) { return frameMs(summary, size) >= 0.0; });
+    std::fprintf(file, "# plot: budget=%.3f; largest=%d; framed=%d\n", frameBudgetMs,
+                 largestWithinBudget(summary), static_cast<int>(framed));
+    std::fprintf(file, "# N Update RawEngine Draw DrawFloor Frame\n");
+    const auto cell = [file](double ms) {
+        if (ms >= 0.0) {
+            std::fprintf(file, " %.4f", ms);
+        } else {
+            std::fprintf(file, " -");
+        }
+    };
+    for (int size : sizes) {
+        std::fprintf(file, "%d", size);
+        for (const char* kind : {"Update", "RawEngine", "Draw", "DrawFloor"}) {
+            const Result* r = summary.find(name(kind, size));
+            cell(r ? r->ms : -1.0);
+        }
+        cell(frameMs(summary, size));
+        std::fprintf(file, "\n");
+    }
+    const bool written = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && written;
+}
+
 void printSummary(const Summary& summary, const Memory& memory,
                   const std::map<int, bool>& identical) {
     std::printf("\nMedians, milliseconds per frame\n\n");
@@ -312,8 +369,6 @@ void printSummary(const Summary& summary, const Memory& memory,
 
     std::printf("\nFrame = Update + Draw (budget %.1f ms)\n\n", frameBudgetMs);
     std::printf("%-6s %10s %10s %10s %11s\n", "N", "Update", "Draw", "frame", "Draw share");
-    int largest = 0;
-    double share = 0.0;
     for (int size : sizes) {
         const Result* u = summary.find(name("Update", size));
         const Result* d = summary.find(name("Draw", size));
@@ -323,12 +378,9 @@ void printSummary(const Summary& summary, const Memory& memory,
         const double frame = u->ms + d->ms;
         std::printf("%-6d %10.3f %10.3f %10.3f %10.1f%%\n", size, u->ms, d->ms, frame,
                     100.0 * d->ms / frame);
-        if (frame < frameBudgetMs && size > largest) {
-            largest = size;
-            share = d->ms / frame;
-        }
     }
-    if (largest > 0) {
+    if (const int largest = largestWithinBudget(summary)) {
+        const double share = summary.find(name("Draw", largest))->ms / frameMs(summary, largest);
         std::printf("largest N measured within the budget: %d, Draw %.1f%% of its frame "
                     "(target: at most 20%%)\n",
                     largest, 100.0 * share);
@@ -372,31 +424,42 @@ void registerCases() {
     addWithFloor("Draw", drawCase, "DrawFloor", floorCase, 50000);
 }
 
+/// Takes the last `flag` (such as "--sizes=") out of the arguments and gives its value;
+/// false when it is not there.
+bool takeFlag(std::vector<char*>& args, const std::string& flag, std::string& value) {
+    bool found = false;
+    for (auto it = args.begin(); it != args.end();) {
+        const std::string arg = *it;
+        if (arg.compare(0, flag.size(), flag) == 0) {
+            value = arg.substr(flag.size());
+            found = true;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return found;
+}
+
 /// Takes --sizes=a,b,... out of the arguments: ascending, the first at least 200.
 bool takeSizes(std::vector<char*>& args) {
-    const std::string flag = "--sizes=";
-    for (auto it = args.begin(); it != args.end(); ++it) {
-        const std::string arg = *it;
-        if (arg.compare(0, flag.size(), flag) != 0) {
-            continue;
-        }
-        args.erase(it);
-        std::vector<int> parsed;
-        std::size_t at = flag.size();
-        while (at < arg.size()) {
-            std::size_t end = arg.find(',', at);
-            end = end == std::string::npos ? arg.size() : end;
-            parsed.push_back(std::atoi(arg.substr(at, end - at).c_str()));
-            at = end + 1;
-        }
-        if (parsed.empty() || parsed.front() < 200 ||
-            !std::is_sorted(parsed.begin(), parsed.end())) {
-            std::fprintf(stderr, "swarm-bench: --sizes wants ascending sizes from 200 up\n");
-            return false;
-        }
-        sizes = parsed;
+    std::string list;
+    if (!takeFlag(args, "--sizes=", list)) {
         return true;
     }
+    std::vector<int> parsed;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        std::size_t end = list.find(',', at);
+        end = end == std::string::npos ? list.size() : end;
+        parsed.push_back(std::atoi(list.substr(at, end - at).c_str()));
+        at = end + 1;
+    }
+    if (parsed.empty() || parsed.front() < 200 || !std::is_sorted(parsed.begin(), parsed.end())) {
+        std::fprintf(stderr, "swarm-bench: --sizes wants ascending sizes from 200 up\n");
+        return false;
+    }
+    sizes = parsed;
     return true;
 }
 
@@ -406,6 +469,8 @@ int main(int argc, char** argv) {
     // Medians of repetitions, interleaved so that a slow moment of the machine does not fall
     // on one case only; later arguments override these.
     std::vector<char*> args(argv, argv + argc);
+    std::string dataPath;
+    const bool writesData = takeFlag(args, "--data=", dataPath);
     if (!takeSizes(args)) {
         return 1;
     }
@@ -451,8 +516,9 @@ int main(int argc, char** argv) {
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     printSummary(summary, memory, identical);
+    const bool dataWritten = !writesData || writeData(dataPath, summary);
 
     stage::destroyWindow();
     benchmark::Shutdown();
-    return 0;
+    return dataWritten ? 0 : 1;
 }

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds swarm-bench (Release, in build-bench/) and runs every benchmark under a virtual
 # display (Xvfb) when none is set: one line per case as it finishes, then the table of
-# medians and ratios. Extra arguments go to swarm-bench: Google Benchmark's flags
+# medians and ratios, then the same medians as a chart, build-bench/frame.svg (its numbers
+# in build-bench/frame.dat). Extra arguments go to swarm-bench: Google Benchmark's flags
 # (--benchmark_filter=Draw, --benchmark_repetitions=9) or --sizes=200,1000,2000.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_BENCH_BUILD_DIR:-$root/build-bench}"
 "$root/scripts/deps.sh" test # Google Benchmark and Xvfb come with the test tools
+"$root/scripts/deps.sh" bench # gnuplot, for the chart
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSWARM_BUILD_TESTS=OFF \
   -DSWARM_BUILD_BENCH=ON >/dev/null
@@ -15,4 +17,23 @@ cmake --build "$build" --target swarm-bench -j"$(nproc)"
 source "$root/scripts/xvfb.sh"
 ensure_display
 
-"$build/bench/swarm-bench" "$@"
+data="$build/frame.dat"
+chart="$build/frame.svg"
+rm -f "$data"
+# How busy the machine was, for the chart: the times are only as quiet as the machine.
+load_before="$(cut -d' ' -f1 /proc/loadavg)"
+"$build/bench/swarm-bench" --data="$data" "$@"
+load_after="$(cut -d' ' -f1 /proc/loadavg)"
+# Without a table (--help, or a filter that ran no frame case) there is nothing to chart.
+if ! awk '!/^#/ && ($2 != "-" || $3 != "-" || $4 != "-" || $5 != "-") { found = 1 }
+          END { exit !found }' "$data" 2>/dev/null; then
+  exit 0
+fi
+
+cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)"
+machine="${cpu:-unknown cpu}, $(nproc) cores, load average $load_before at the start and"
+machine+=" $load_after at the end, $(date +%Y-%m-%d)"
+gnuplot -e "data='$data'; out='$chart'; machine='${machine//\'/\'\'}'" \
+  -e "$(sed -n 's/^# plot: //p' "$data")" "$root/bench/frame.gp"
+echo
+echo "bench: wrote $chart (the medians in $data)"

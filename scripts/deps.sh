@@ -25,6 +25,12 @@ if [[ " $* " == *" web "* ]]; then
   # A Node.js from outside Debian brings its own npm, and Debian's npm conflicts with it.
   command -v npm >/dev/null || packages+=(npm)
 fi
+# "bench" and "docs": the tools of the README's pictures, the benchmark's chart
+# (scripts/bench.sh) and the recording of the running program (scripts/screenshot.sh).
+case "${1:-}" in
+  bench) packages+=(gnuplot-nox) ;;
+  docs) packages+=(ffmpeg gifsicle) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
