@@ -7,9 +7,11 @@
 #include "window_fixture.h"
 
 #include <GLFW/glfw3.h>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -163,6 +165,23 @@ TEST_F(LoopTest, TheFrameRateReadsSixtyInTheFirstFrameAndNeverZero) {
     for (float rate : rates) {
         EXPECT_GT(rate, 0.0f);
     }
+}
+
+TEST_F(LoopTest, ASecondAppInTheSameProcessStartsWithAFreshFrameRateMeter) {
+    // The first app's frames are 40 ms apart, so its meter reads about 25, not 60.
+    start();
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        stepApp();
+    }
+    ASSERT_LT(getFrameRate(), 50.0f);
+    finishApp();
+
+    const std::weak_ptr<LoopApp> second = start();
+    stepApp();
+    const std::vector<float> rates = second.lock()->rateInDraw;
+    ASSERT_EQ(rates.size(), 1u);
+    EXPECT_EQ(rates[0], 60.0f) << "the first frame showed the earlier app's rate";
 }
 
 TEST_F(LoopTest, EscapeEndsTheLoopAfterTheAppsKeyHandler) {
