@@ -110,6 +110,12 @@ TEST_F(WindowInputTest, KeysArriveAsTheCharactersTheyProduce) {
         {"F12", KeyF1 + 11},
         {"Left", KeyLeft},
         {"Page_Down", KeyPageDown},
+        // With Control or Alt held a key still gives its character, unless that is a control
+        // character (Control+c), which gives nothing.
+        {"alt+c", 'c'},
+        {"alt+shift+2", '@'},
+        {"ctrl+1", '1'},
+        {"ctrl+c c", 'c'},
     };
     for (const Case& c : cases) {
         app->pressed.clear();
@@ -128,6 +134,20 @@ TEST_F(WindowInputTest, AReleaseReportsWhatThePressProducedEvenAfterShiftIsLetGo
     EXPECT_EQ(app->pressed, std::vector<int>{'B'});
     EXPECT_EQ(app->released, std::vector<int>{'B'});
     EXPECT_FALSE(getKeyPressed(AnyKey));
+}
+
+TEST_F(WindowInputTest, ResetInputLeavesWhatThePressesWereDeliveredAs) {
+    // Held keys and buttons are forgotten, but a release still reports what its press did.
+    xdotool("keydown shift keydown b keydown ctrl mousedown 1");
+    ASSERT_TRUE(pumpUntil([&] { return !app->pressedButtons.empty(); }));
+    ASSERT_EQ(app->pressed, std::vector<int>{'B'});
+    resetInput();
+    EXPECT_FALSE(getKeyPressed(AnyKey));
+    EXPECT_FALSE(getMousePressed(AnyMouseButton));
+    xdotool("keyup shift keyup ctrl mouseup 1 keyup b");
+    ASSERT_TRUE(pumpUntil([&] { return !app->released.empty(); }));
+    EXPECT_EQ(app->released, std::vector<int>{'B'});
+    EXPECT_EQ(app->releasedButtons, std::vector<int>{MouseButtonRight});
 }
 
 TEST_F(WindowInputTest, EscapeEndsTheLoop) {
