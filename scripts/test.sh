@@ -10,7 +10,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_TEST_BUILD_DIR:-$root/build-test}"
 asan_build="${SWARM_TEST_ASAN_BUILD_DIR:-$build-asan}"
-"$root/scripts/deps.sh" test
+# The groups of scripts/deps.sh that this command installs; the package check holds both
+# builds to them (and to what they pull in).
+deps_groups=(test)
+"$root/scripts/deps.sh" "${deps_groups[@]}"
 
 configure_and_build() {
   local dir="$1"
@@ -18,7 +21,7 @@ configure_and_build() {
   # SWARM_CMAKE_ARGS is meant to split into several arguments.
   # shellcheck disable=SC2086
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWARM_WARNINGS_AS_ERRORS=ON \
-    "$@" ${SWARM_CMAKE_ARGS:-} >/dev/null
+    -DSWARM_DEPS_GROUPS="${deps_groups[*]}" "$@" ${SWARM_CMAKE_ARGS:-} >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
 configure_and_build "$build"
