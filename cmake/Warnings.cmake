@@ -2,8 +2,20 @@
 # flags are left alone.
 set(SWARM_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# A linker that can list the files it read, as the compiler lists the headers: the package
+# check in tests/packages reads both.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:--dependency-file=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/probe.d"
+                  SWARM_LINKER_DEPENDENCY_FILE)
+
 function(swarm_target_settings target)
   target_compile_features(${target} PUBLIC cxx_std_17)
+  get_target_property(type ${target} TYPE)
+  if(SWARM_LINKER_DEPENDENCY_FILE AND type MATCHES "EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY")
+    get_target_property(dir ${target} BINARY_DIR)
+    target_link_options(${target} PRIVATE
+                        "LINKER:--dependency-file=${dir}/CMakeFiles/${target}.dir/link.d")
+  endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
     if(SWARM_WARNINGS_AS_ERRORS)
@@ -20,7 +32,6 @@ function(swarm_target_settings target)
       target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
                                               -fno-sanitize-recover=all)
       target_link_options(${target} PUBLIC -fsanitize=address,undefined)
-      get_target_property(type ${target} TYPE)
       if(type STREQUAL "EXECUTABLE")
         target_sources(${target} PRIVATE ${SWARM_CMAKE_DIR}/keep_loaded_libraries.cpp)
         # Exported, so that it takes the place of libc's for the libraries loaded later.

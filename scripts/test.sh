@@ -12,8 +12,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_TEST_BUILD_DIR:-$root/build-test}"
 asan_build="${SWARM_TEST_ASAN_BUILD_DIR:-$build-asan}"
 web_build="${SWARM_TEST_WEB_BUILD_DIR:-$root/build-web-test}"
-"$root/scripts/deps.sh" test
-"$root/scripts/deps.sh" web
+# The groups of scripts/deps.sh that this command installs; the package check holds both
+# builds to them (and to what they pull in).
+deps_groups=(test web)
+"$root/scripts/deps.sh" "${deps_groups[@]}"
 
 configure_and_build() {
   local dir="$1"
@@ -21,7 +23,7 @@ configure_and_build() {
   # SWARM_CMAKE_ARGS is meant to split into several arguments.
   # shellcheck disable=SC2086
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWARM_WARNINGS_AS_ERRORS=ON \
-    "$@" ${SWARM_CMAKE_ARGS:-} >/dev/null
+    -DSWARM_DEPS_GROUPS="${deps_groups[*]}" "$@" ${SWARM_CMAKE_ARGS:-} >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
 configure_and_build "$build"

@@ -29,23 +29,6 @@ int countLines(const std::string& text, const std::string& wanted) {
     return n;
 }
 
-std::string join(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) {
-        out += "  |" + line + "|\n";
-    }
-    return out;
-}
-
-// A body count read from the overlay's third line, or -1.
-int bodiesShown(const std::vector<std::string>& overlay) {
-    std::smatch m;
-    if (overlay.size() > 2 && std::regex_match(overlay[2], m, std::regex("Total Bodies: (\\d+)"))) {
-        return std::stoi(m[1]);
-    }
-    return -1;
-}
-
 class SwarmE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -53,7 +36,7 @@ protected:
         // Off where the window will be: the program must see no pointer until a test moves it.
         server.run("xdotool mousemove --sync " + std::to_string(XServer::screenWidth - 5) + " " +
                    std::to_string(XServer::screenHeight - 5));
-        run = std::make_unique<SwarmRun>(server);
+        run = std::make_unique<SwarmRun>(server, std::vector<std::string>{SWARM_BINARY});
         ASSERT_FALSE(run->waitForWindow(Seconds(20)).empty()) << "no window; stderr:\n"
                                                               << run->standardError();
         // Running: the overlay has been drawn at least once.

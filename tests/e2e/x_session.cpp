@@ -6,17 +6,15 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
-
-#ifndef SWARM_BINARY
-#error "SWARM_BINARY must name the program under test"
-#endif
 
 bool waitUntil(const std::function<bool()>& condition, Seconds timeout, Seconds interval) {
     const auto deadline = Clock::now() + timeout;
@@ -31,6 +29,22 @@ bool waitUntil(const std::function<bool()>& condition, Seconds timeout, Seconds 
     }
 }
 
+std::string join(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += "  |" + line + "|\n";
+    }
+    return out;
+}
+
+int bodiesShown(const std::vector<std::string>& overlay) {
+    std::smatch m;
+    if (overlay.size() > 2 && std::regex_match(overlay[2], m, std::regex("Total Bodies: (\\d+)"))) {
+        return std::stoi(m[1]);
+    }
+    return -1;
+}
+
 namespace {
 
 bool exists(const std::string& path) {
@@ -39,9 +53,10 @@ bool exists(const std::string& path) {
 }
 
 // Forks a child that dies with the test (so a crashed test leaves no server or program
-// behind), with its standard output and error sent to the given files, and runs argv there.
+// behind), leading a process group of its own, with its standard output and error sent to the
+// given files, and runs argv there, in `directory` when one is given.
 pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
-            const std::string& out, const std::string& err) {
+            const std::string& out, const std::string& err, const std::string& directory = "") {
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child != 0) {
@@ -55,7 +70,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& display,
     const int in = ::open("/dev/null", O_RDONLY);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0) {
+    if (in < 0 || o < 0 || e < 0 || (!directory.empty() && ::chdir(directory.c_str()) != 0)) {
         ::_exit(127);
     }
     ::dup2(in, 0);
@@ -78,11 +93,19 @@ bool alive(pid_t pid) {
     return ::waitpid(pid, &status, WNOHANG) == 0;
 }
 
+// Signals the child's process group (what a build it runs has started, too), or the child
+// alone before it has made its group.
+void signalGroup(pid_t pid, int number) {
+    if (::kill(-pid, number) != 0) {
+        ::kill(pid, number);
+    }
+}
+
 void stop(pid_t pid) {
-    ::kill(pid, SIGTERM);
+    signalGroup(pid, SIGTERM);
     int status = 0;
     if (!waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, Seconds(5))) {
-        ::kill(pid, SIGKILL);
+        signalGroup(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
     }
 }
@@ -151,6 +174,15 @@ XServer::XServer() {
     }
 }
 
+XServer::XServer(std::string display) : name(std::move(display)) {
+    if (name.empty()) {
+        error = "no display given";
+    } else if (std::system(("xdpyinfo -display " + name + " >/dev/null 2>&1").c_str()) != 0) {
+        error = "no X server answers on " + name;
+        name.clear();
+    }
+}
+
 XServer::~XServer() {
     if (pid > 0) {
         stop(pid);
@@ -179,12 +211,15 @@ std::string XServer::run(const std::string& command, int* status) const {
     return out;
 }
 
-SwarmRun::SwarmRun(const XServer& server) : server(server) {
+SwarmRun::SwarmRun(const XServer& server, const std::vector<std::string>& command,
+                   const std::string& workingDirectory)
+    : server(server) {
     char pattern[] = "/tmp/swarm-e2e-XXXXXX";
     if (::mkdtemp(pattern) != nullptr) {
         directory = pattern;
     }
-    pid = spawn({SWARM_BINARY}, server.display(), directory + "/stdout", directory + "/stderr");
+    pid = spawn(command, server.display(), directory + "/stdout", directory + "/stderr",
+                workingDirectory);
 }
 
 SwarmRun::~SwarmRun() {

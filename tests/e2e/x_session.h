@@ -1,5 +1,6 @@
-// The real swarm program under a private X server of its own, and the X clients that drive and
-// watch it (xdotool, xwininfo, ImageMagick's import), all on that server's display.
+// The real swarm program under a private X server of its own (or one already running), and the
+// X clients that drive and watch it (xdotool, xwininfo, ImageMagick's import), all on that
+// server's display.
 #pragma once
 
 #include "picture.h"
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
@@ -16,6 +18,11 @@ using Seconds = std::chrono::duration<double>;
 /// Polls `condition` every `interval` until it holds or `timeout` runs out; true if it held.
 bool waitUntil(const std::function<bool()>& condition, Seconds timeout,
                Seconds interval = Seconds(0.05));
+
+/// Overlay lines as a failure message shows them, one a line between bars.
+std::string join(const std::vector<std::string>& lines);
+/// The body count that the overlay's third line shows, or -1.
+int bodiesShown(const std::vector<std::string>& overlay);
 
 /// An Xvfb of its own on a display number nobody else uses: each test can hold the keyboard
 /// focus and the pointer without stealing another's.
@@ -25,11 +32,14 @@ public:
     static constexpr int screenHeight = 900;
 
     XServer();
+    /// The server already running on `display` (such as the test command's), used as it is
+    /// and left running.
+    explicit XServer(std::string display);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    bool running() const { return pid > 0; }
+    bool running() const { return !name.empty(); }
     const std::string& display() const { return name; }
     const std::string& failure() const { return error; }
 
@@ -48,10 +58,13 @@ struct WindowGeometry {
     bool overrideRedirect = false;
 };
 
-/// One run of the swarm binary with its standard output and error kept in files.
+/// One run of a command that becomes the swarm program (the binary itself, or a script that
+/// execs it), started in `workingDirectory` (the current one when empty) with its standard output
+/// and error kept in files. Its process group ends with it.
 class SwarmRun {
 public:
-    explicit SwarmRun(const XServer& server);
+    SwarmRun(const XServer& server, const std::vector<std::string>& command,
+             const std::string& workingDirectory = "");
     ~SwarmRun();
     SwarmRun(const SwarmRun&) = delete;
     SwarmRun& operator=(const SwarmRun&) = delete;
