@@ -81,10 +81,21 @@ bool isModifierKey(int key) {
     return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_MENU;
 }
 
+// Code points that are no characters to deliver: the C0 and C1 control codes.
+bool isControlCharacter(unsigned int codepoint) {
+    return codepoint < 32 || (codepoint > 126 && codepoint < 160);
+}
+
+void deliverKeyPress(int scancode, int value) {
+    state().deliveredKey[scancode] = value;
+    notifyKeyPressed(value);
+}
+
 // Presses of printable keys are delivered by the character callback that follows; the key
 // callback remembers which key that character belongs to, so that its release reports the
-// same value even when Shift was let go first.
-void onKey(GLFWwindow*, int key, int scancode, int action, int) {
+// same value even when Shift was let go first. With Control or Alt held GLFW sends no
+// character, so the key callback delivers the one the key produces itself.
+void onKey(GLFWwindow*, int key, int scancode, int action, int mods) {
     GlfwInputState& input = state();
     if (action == GLFW_RELEASE) {
         auto delivered = input.deliveredKey.find(scancode);
@@ -97,15 +108,21 @@ void onKey(GLFWwindow*, int key, int scancode, int action, int) {
     }
     if (const int code = nonPrintingKey(key)) {
         input.pendingScancode = -1;
-        input.deliveredKey[scancode] = code;
-        notifyKeyPressed(code);
-    } else if (!isModifierKey(key)) {
+        deliverKeyPress(scancode, code);
+    } else if (isModifierKey(key)) {
+        return;
+    } else if (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT)) {
+        input.pendingScancode = -1;
+        const unsigned int codepoint = x11KeyCharacter(scancode, mods);
+        if (!isControlCharacter(codepoint)) {
+            deliverKeyPress(scancode, static_cast<int>(codepoint));
+        }
+    } else {
         input.pendingScancode = scancode;
     }
 }
 
-// Also called with Control or Alt held, where the plain character callback stays silent.
-void onCharacter(GLFWwindow*, unsigned int codepoint, int) {
+void onCharacter(GLFWwindow*, unsigned int codepoint) {
     GlfwInputState& input = state();
     const int value = static_cast<int>(codepoint);
     if (input.pendingScancode >= 0) {
@@ -175,7 +192,10 @@ void onDrop(GLFWwindow* window, int count, const char** paths) {
 void installInputCallbacks(GLFWwindow* window) {
     state() = GlfwInputState{};
     glfwSetKeyCallback(window, onKey);
-    glfwSetCharModsCallback(window, onCharacter);
+    glfwSetCharCallback(window, onCharacter);
+    // Caps Lock and Num Lock in the modifiers, for the characters of keys pressed with Control
+    // or Alt.
+    glfwSetInputMode(window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
     glfwSetCursorPosCallback(window, onCursorPos);
     glfwSetMouseButtonCallback(window, onMouseButton);
     glfwSetScrollCallback(window, onScroll);

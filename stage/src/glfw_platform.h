@@ -1,7 +1,7 @@
 // The GLFW backend's own state and the seams between its files: the window and context
-// (glfw_window.cpp), its input callbacks (glfw_input.cpp) and the X connection's errors
-// (x11_errors.cpp). Part of the platform context; each struct names the one file that writes
-// it. Internal to stage.
+// (glfw_window.cpp), its input callbacks (glfw_input.cpp), the characters of X's keys
+// (x11_keys.cpp) and the X connection's errors (x11_errors.cpp). Part of the platform context; each
+// struct names the one file that writes it. Internal to stage.
 #pragma once
 
 #include "input_state.h"
@@ -52,6 +52,11 @@ struct X11ErrorState {
 // glfw_input.cpp, for the window.
 /// Installs the input callbacks on a new window and forgets what an earlier one held.
 void installInputCallbacks(GLFWwindow* window);
+
+// x11_keys.cpp, for the input.
+/// The character that the key with this scancode produces with these modifiers (GLFW_MOD_*),
+/// as X's input method gives it: Control+c is the control character 3. 0 when none.
+unsigned int x11KeyCharacter(int scancode, int mods);
 
 // x11_errors.cpp, for the window.
 /// Puts the platform's handlers of the X connection's errors in place again; GLFW restores

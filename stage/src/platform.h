@@ -1,7 +1,7 @@
 // The seam between the portable window and loop (window.cpp, app.cpp, process.cpp) and the
 // window system. One backend implements these functions: today GLFW on X11 (glfw_window.cpp,
-// glfw_input.cpp, x11_errors.cpp); a browser backend goes beside it. Nothing else in stage
-// calls the window system.
+// glfw_input.cpp, x11_keys.cpp, x11_errors.cpp); a browser backend goes beside it. Nothing
+// else in stage calls the window system.
 //
 // A backend reports what happens through the portable entry points: input through those of
 // stage/input.h, a new framebuffer size through detail::framebufferResized (window_hooks.h).

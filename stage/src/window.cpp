@@ -10,7 +10,6 @@
 #include "renderer.h"
 #include "stage/events.h"
 #include "stage/input.h"
-#include "stage/log.h"
 #include "window_hooks.h"
 
 #include <algorithm>

@@ -105,6 +105,21 @@ TEST_F(PhysicsTest, SecondInitDiscardsTheWorldAndRestoresTheDefaults) {
     EXPECT_EQ(world.targetFps, 30.0f);
 }
 
+TEST_F(PhysicsTest, SetFpsSetsTheLengthOfEachStep) {
+    // A free body moving at 3 m/s in the weightless world covers 3 / fps metres per update.
+    const struct { float fps, metres; } cases[] = {{30.0f, 0.1f}, {60.0f, 0.05f}, {120.0f, 0.025f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fps);
+        b2Body* body = addDynamicBox(engine(), 0.0f, 0.0f);
+        body->SetLinearVelocity(b2Vec2(3.0f, 0.0f));
+        world.setFPS(c.fps);
+        world.update();
+        EXPECT_NEAR(body->GetPosition().x, c.metres, 1e-6f);
+        EXPECT_NEAR(body->GetPosition().y, 0.0f, 1e-6f);
+        engine()->DestroyBody(body);
+    }
+}
+
 // update must make exactly the step Box2D makes with Step(1 / fps, 40, 20): a box dropped
 // into a resting stack shows both the step length and the iteration counts, so the same
 // scene in a plain world stepped by hand is the reference.

@@ -7,9 +7,11 @@
 #include "window_fixture.h"
 
 #include <GLFW/glfw3.h>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -163,6 +165,53 @@ TEST_F(LoopTest, TheFrameRateReadsSixtyInTheFirstFrameAndNeverZero) {
     for (float rate : rates) {
         EXPECT_GT(rate, 0.0f);
     }
+}
+
+TEST_F(LoopTest, ASecondAppInTheSameProcessStartsWithAFreshFrameRateMeter) {
+    // The first app's frames are 40 ms apart, so its meter reads about 25, not 60.
+    start();
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        stepApp();
+    }
+    ASSERT_LT(getFrameRate(), 50.0f);
+    finishApp();
+
+    const std::weak_ptr<LoopApp> second = start();
+    stepApp();
+    const std::vector<float> rates = second.lock()->rateInDraw;
+    ASSERT_EQ(rates.size(), 1u);
+    EXPECT_EQ(rates[0], 60.0f) << "the first frame showed the earlier app's rate";
+}
+
+// Notes when each update starts and ends the run after `frames` of them.
+class TimedApp : public BaseApp {
+public:
+    TimedApp(std::vector<double>& starts, std::size_t frames) : starts(starts), frames(frames) {}
+    void update() override {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        starts.push_back(std::chrono::duration<double>(now).count());
+        if (starts.size() == frames) {
+            requestExit();
+        }
+    }
+
+private:
+    std::vector<double>& starts;
+    std::size_t frames;
+};
+
+TEST_F(LoopTest, WithVerticalSyncOnRunAppHoldsFramesToTheRefreshRate) {
+    // Xvfb's swap does not wait for a refresh, so what holds the frames is the loop's own
+    // pacing at the monitor's rate (60 when the monitor does not say). A frame may start up to
+    // a tenth of a period early; a busy machine only makes frames longer.
+    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    const double rate = mode != nullptr && mode->refreshRate > 0 ? mode->refreshRate : 60.0;
+    ASSERT_TRUE(getVerticalSync());
+    std::vector<double> starts;
+    runApp(new TimedApp(starts, 13));
+    ASSERT_EQ(starts.size(), 13u);
+    EXPECT_GE(starts.back() - starts.front(), 12 * 0.9 / rate);
 }
 
 TEST_F(LoopTest, EscapeEndsTheLoopAfterTheAppsKeyHandler) {

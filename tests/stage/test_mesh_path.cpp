@@ -1,4 +1,6 @@
 // Paths and their tessellation (no GL needed), and Mesh and VboMesh drawn in a hidden window.
+#define GL_GLEXT_PROTOTYPES // glGetBufferParameteriv, to read a buffer's usage hint back
+
 #include "gl_fixture.h"
 #include "stage/mesh.h"
 #include "stage/path.h"
@@ -314,6 +316,35 @@ TEST_F(VboMeshes, UploadAtTheFirstDrawAfterAChange) {
     EXPECT_TRUE(mesh.isUploaded());
     mesh.clear();
     EXPECT_FALSE(mesh.isUploaded());
+}
+
+// The usage hint of the buffer bound to `target`, as GL keeps it.
+GLint boundBufferUsage(GLenum target) {
+    GLint usage = 0;
+    glGetBufferParameteriv(target, GL_BUFFER_USAGE, &usage);
+    return usage;
+}
+
+TEST_F(VboMeshes, TheUsageHintReachesBothBuffers) {
+    const struct {
+        int hint;
+        GLint gl;
+    } cases[] = {
+        {StaticDraw, GL_STATIC_DRAW}, {DynamicDraw, GL_DYNAMIC_DRAW}, {StreamDraw, GL_STREAM_DRAW}};
+    VboMesh mesh;
+    mesh = quad(10, 10, 20, 20); // indexed: a vertex and an index buffer
+    for (const auto& c : cases) {
+        mesh.setUsage(c.hint); // a mesh already uploaded specifies its buffers again
+        mesh.draw();           // which leaves both buffers bound
+        GLint vertexBuffer = 0, indexBuffer = 0;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &vertexBuffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &indexBuffer);
+        ASSERT_NE(vertexBuffer, 0);
+        ASSERT_NE(indexBuffer, 0);
+        EXPECT_EQ(boundBufferUsage(GL_ARRAY_BUFFER), c.gl) << c.hint;
+        EXPECT_EQ(boundBufferUsage(GL_ELEMENT_ARRAY_BUFFER), c.gl) << c.hint;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(VboMeshes, RedrawAfterAssigningShowsTheNewShape) {

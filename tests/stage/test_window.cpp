@@ -7,7 +7,22 @@
 #include <GLFW/glfw3.h>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <vector>
+
+// Every swap interval that stage asks GLFW for, recorded on its way to the real
+// glfwSwapInterval: Xvfb's GLX has no swap control extension, so the driver cannot be asked
+// for the interval afterwards.
+std::vector<int> swapIntervals;
+
+extern "C" void glfwSwapInterval(int interval) {
+    swapIntervals.push_back(interval);
+    using Real = void (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "glfwSwapInterval"));
+    if (real != nullptr) {
+        real(interval);
+    }
+}
 
 namespace {
 
@@ -124,10 +139,27 @@ TEST_F(WindowTest, SetWindowShapeResizesTheFramebufferAndReportsIt) {
 }
 
 TEST_F(WindowTest, VerticalSyncCanBeSwitched) {
+    ASSERT_FALSE(swapIntervals.empty());
+    EXPECT_EQ(swapIntervals.back(), 1) << "a window made with vertical sync on";
     setVerticalSync(false);
     EXPECT_FALSE(getVerticalSync());
+    EXPECT_EQ(swapIntervals.back(), 0);
+    swapIntervals.clear();
+    toggleFullscreen();
+    toggleFullscreen(); // some systems reset the interval on these switches: set it again
+    EXPECT_EQ(swapIntervals, (std::vector<int>{0, 0}));
     setVerticalSync(true);
     EXPECT_TRUE(getVerticalSync());
+    EXPECT_EQ(swapIntervals.back(), 1);
+
+    destroyWindow();
+    WindowSettings off = hiddenSettings();
+    off.verticalSync = false;
+    swapIntervals.clear();
+    openWindow(off);
+    EXPECT_FALSE(getVerticalSync());
+    ASSERT_FALSE(swapIntervals.empty());
+    EXPECT_EQ(swapIntervals.back(), 0) << "a window made with vertical sync off";
 }
 
 // Each of these runs in a child process: GLFW's initialisation is process-wide.

@@ -110,6 +110,12 @@ TEST_F(WindowInputTest, KeysArriveAsTheCharactersTheyProduce) {
         {"F12", KeyF1 + 11},
         {"Left", KeyLeft},
         {"Page_Down", KeyPageDown},
+        // With Control or Alt held a key still gives its character, unless that is a control
+        // character (Control+c), which gives nothing.
+        {"alt+c", 'c'},
+        {"alt+shift+2", '@'},
+        {"ctrl+1", '1'},
+        {"ctrl+c c", 'c'},
     };
     for (const Case& c : cases) {
         app->pressed.clear();
