@@ -5,7 +5,8 @@
 #                  source package libglu; the rest of GLU needs a GL that WebGL is not;
 #   swarm_web_page(target)  makes an executable the page's program: swarm.js and
 #                  swarm.wasm beside a copy of web/swarm.html in the target's output folder.
-# GLFW and GL come with Emscripten itself (-sUSE_GLFW=3, WebGL through <GLES2/gl2.h>).
+# The canvas, its events and WebGL come with Emscripten itself (<emscripten/html5.h>,
+# <GLES2/gl2.h>); so does GLFW (-sUSE_GLFW=3), which the smoke program uses.
 # scripts/web-sources.sh fetches the sources into SWARM_WEB_SOURCES_DIR when they are not
 # there yet.
 
@@ -60,7 +61,6 @@ add_library(OpenGL::GLU ALIAS glu_tess)
 # What every program for the page links with. WebGL 1 only: the renderer is written for
 # what GL 2.1 and WebGL 1 share. No HTML output: the project keeps its own page.
 set(SWARM_WEB_LINK_OPTIONS
-    -sUSE_GLFW=3
     -sMIN_WEBGL_VERSION=1
     -sMAX_WEBGL_VERSION=1
     -sALLOW_MEMORY_GROWTH=1)
