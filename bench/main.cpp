@@ -3,7 +3,8 @@
 //   Update/N     one update() of the real SwarmApp (engine step and force field), N bodies
 //   RawEngine/N  the same scene on Box2D alone, the force rules inline: the floor for Update
 //   Start        update() over the first 60 frames after setup (200 bodies at one point)
-//   Draw/N       one draw() of the sketch into a hidden window, ended with glFinish
+//   Draw/N       one draw() of the sketch into a hidden window, ended with glFinish, and
+//                the renderer's GL draw calls per frame (counter draw_calls)
 //   DrawFloor/N  the same vertices in one vertex-array call per primitive kind
 //
 // Every case starts from a scene grown once per run (scene.h). Times are per frame; each
@@ -128,13 +129,18 @@ void drawCase(benchmark::State& state, int size) {
     if (!app) {
         return;
     }
+    std::uint64_t calls = 0;
     for (auto _ : state) {
         beginFrame();
+        const std::uint64_t before = stage::getDrawCallCount();
         const auto start = Clock::now();
         app->draw();
+        stage::flushDrawing(); // as the loop does at the end of the frame
         glFinish();
         state.SetIterationTime(since(start));
+        calls += stage::getDrawCallCount() - before;
     }
+    state.counters["draw_calls"] = static_cast<double>(calls) / state.iterations();
     finish(app);
 }
 
@@ -193,6 +199,7 @@ Memory measureMemory() {
         for (int frame = 0; frame < 4; ++frame) {
             beginFrame();
             apps.back()->draw();
+            stage::flushDrawing();
             glFinish();
         }
         // Freed memory that the allocator keeps (that first frame's) is not the sketch's.
@@ -311,7 +318,8 @@ void printSummary(const Summary& summary, const Memory& memory,
     }
 
     std::printf("\nFrame = Update + Draw (budget %.1f ms)\n\n", frameBudgetMs);
-    std::printf("%-6s %10s %10s %10s %11s\n", "N", "Update", "Draw", "frame", "Draw share");
+    std::printf("%-6s %10s %10s %10s %11s %11s\n", "N", "Update", "Draw", "frame", "Draw share",
+                "draw calls");
     int largest = 0;
     double share = 0.0;
     for (int size : sizes) {
@@ -321,8 +329,9 @@ void printSummary(const Summary& summary, const Memory& memory,
             continue;
         }
         const double frame = u->ms + d->ms;
-        std::printf("%-6d %10.3f %10.3f %10.3f %10.1f%%\n", size, u->ms, d->ms, frame,
-                    100.0 * d->ms / frame);
+        const auto calls = d->counters.find("draw_calls");
+        std::printf("%-6d %10.3f %10.3f %10.3f %10.1f%% %11.0f\n", size, u->ms, d->ms, frame,
+                    100.0 * d->ms / frame, calls == d->counters.end() ? 0.0 : calls->second);
         if (frame < frameBudgetMs && size > largest) {
             largest = size;
             share = d->ms / frame;

@@ -1,5 +1,5 @@
-// Meshes: vertex and index lists drawn in one call, and VboMesh, which keeps them in GPU
-// buffers.
+// Meshes: vertex and index lists, drawn with the other shapes of the frame, and VboMesh,
+// which keeps them in GPU buffers and draws from those.
 #pragma once
 
 #include "stage/types.h"
@@ -102,6 +102,8 @@ private:
     mutable unsigned long long contextGeneration = 0; // which GL context owns the buffers
     mutable bool uploaded = false; // the buffers hold the data of uploadedRevision
     mutable std::uint64_t uploadedRevision = 0;
+    mutable bool uploadedShortIndices = false; // 16-bit indices in the index buffer
+    mutable bool uploadedFlat = false;         // every vertex uploaded has z = 0
 };
 
 } // namespace stage
