@@ -9,6 +9,8 @@
 //
 // Every case starts from a scene grown once per run (scene.h). Times are per frame; each
 // case runs in repetitions and the summary at the end gives medians and ratios.
+// --save-scenes=FILE also writes the grown scenes for the web build's benchmark
+// (web_update.cpp).
 #include "draw_floor.h"
 #include "scene.h"
 #include "stage/app.h"
@@ -381,6 +383,19 @@ void registerCases() {
     addWithFloor("Draw", drawCase, "DrawFloor", floorCase, 50000);
 }
 
+/// Takes --save-scenes=FILE out of the arguments: where the grown scenes are saved, if anywhere.
+std::string takeScenesPath(std::vector<char*>& args) {
+    const std::string flag = "--save-scenes=";
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        const std::string arg = *it;
+        if (arg.compare(0, flag.size(), flag) == 0) {
+            args.erase(it);
+            return arg.substr(flag.size());
+        }
+    }
+    return {};
+}
+
 /// Takes --sizes=a,b,... out of the arguments: ascending, the first at least 200.
 bool takeSizes(std::vector<char*>& args) {
     const std::string flag = "--sizes=";
@@ -418,6 +433,7 @@ int main(int argc, char** argv) {
     if (!takeSizes(args)) {
         return 1;
     }
+    const std::string scenesPath = takeScenesPath(args);
     std::string repetitions = "--benchmark_repetitions=9";
     std::string aggregates = "--benchmark_report_aggregates_only=true";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -437,6 +453,10 @@ int main(int argc, char** argv) {
     std::string error;
     std::fprintf(stderr, "swarm-bench: growing the swarm to %d bodies...\n", sizes.back());
     if (!bench::growScenes(sizes, scenes, error)) {
+        std::fprintf(stderr, "swarm-bench: %s\n", error.c_str());
+        return 1;
+    }
+    if (!scenesPath.empty() && !bench::saveScenes(scenesPath, scenes, error)) {
         std::fprintf(stderr, "swarm-bench: %s\n", error.c_str());
         return 1;
     }
