@@ -54,15 +54,18 @@ const viewportSize = (page) => page.evaluate(() => [window.innerWidth, window.in
 
 const bodiesShown = (overlay) => Number((/^Total Bodies: (\d+)$/.exec(overlay[2] ?? '') ?? [])[1] ?? -1);
 
-// Polls the picture until the bodies' median distance from framebuffer pixel (x, y) lies in
-// [low, high]; returns the last median, in framebuffer pixels. `colors` picks the bodies.
+// Polls the picture until the bodies' median distance from framebuffer pixel (x, y) has lain
+// in [low, high] for three pictures in a row (a ring on its way out or in passes through any
+// range once); returns the last median, in framebuffer pixels. `colors` picks the bodies.
 async function ringSettles(page, x, y, low, high, colors = bodyColors) {
   let last = 0;
+  let inARow = 0;
   await waitUntil(async () => {
     const { picture, framebufferWidth } = await canvasPicture(page);
     const s = picture.width / framebufferWidth; // the picture is of the canvas as shown
     last = picture.medianDistance(colors, x * s, y * s) / s;
-    return last >= low && last <= high;
+    inARow = last >= low && last <= high ? inARow + 1 : 0;
+    return inARow >= 3;
   });
   return last;
 }
@@ -203,7 +206,9 @@ describe('the swarm on its page', () => {
     await waitForState(page, 'context-lost');
     assert.equal(await statusText(page),
                  'The browser took the WebGL context away; drawing resumes when it gives it back.');
-    await waitForLine(log, /^\[warning\] the browser took the WebGL context away/);
+    // A warning, which the browser's console shows as a problem only from console.error.
+    const lost = await waitForLine(log, /^\[warning\] the browser took the WebGL context away/);
+    assert.equal(lost.type, 'error');
     const draws = await drawCalls(page);
     await new Promise((done) => setTimeout(done, 500));
     assert.equal(await drawCalls(page), draws, 'frames were drawn without a context');
