@@ -114,8 +114,8 @@ EM_BOOL onFullscreenChange(int, const EmscriptenFullscreenChangeEvent*, void*) {
     return EM_FALSE;
 }
 
-// A zoom of the page, or a move to a screen of another density, changes devicePixelRatio; in
-// full screen the viewport is the canvas.
+// A zoom of the page changes devicePixelRatio along with the viewport's size in CSS pixels,
+// which fires resize; in full screen the viewport is the canvas.
 EM_BOOL onResize(int, const EmscriptenUiEvent*, void*) {
     fitFramebuffer();
     return EM_FALSE;
