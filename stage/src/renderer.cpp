@@ -170,6 +170,8 @@ bool ensureObjects() {
     glUniform1i(glGetUniformLocation(r.programs[TextProgram].id, "u_texture"), 0);
     glGenBuffers(1, &r.vertexBuffer);
     glGenBuffers(1, &r.indexBuffer);
+    r.vertexBufferSize = 0;
+    r.indexBufferSize = 0;
     r.objectsMade = true;
     return true;
 }
@@ -195,6 +197,8 @@ void releaseObjects() {
     }
     r.vertexBuffer = 0;
     r.indexBuffer = 0;
+    r.vertexBufferSize = 0;
+    r.indexBufferSize = 0;
     r.objectsMade = false;
     r.objectsGeneration = 0;
 }
@@ -235,6 +239,17 @@ GLenum glPrimitive(PrimitiveMode mode) {
         return GL_POINTS;
     }
     return GL_TRIANGLES;
+}
+
+/// Fills the bound buffer of `target` with `bytes` of `data`, into the storage it has when
+/// that is large enough: storage made anew each time costs the driver fresh pages to fault
+/// in and clear, every frame. `capacity` is the storage's size, kept by the caller.
+void upload(GLenum target, std::size_t& capacity, const void* data, std::size_t bytes) {
+    if (bytes > capacity) {
+        capacity = std::max(bytes, capacity * 2);
+        glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
 void countDrawCall() {
@@ -594,8 +609,8 @@ void flushStream() {
     applyRunState(r.run, r.run.model == 0 ? identityMatrix : r.runModel);
 
     bindArrayBuffer(r.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.vertexCount * sizeof(StreamVertex)),
-                 r.vertices.data(), GL_STREAM_DRAW);
+    upload(GL_ARRAY_BUFFER, r.vertexBufferSize, r.vertices.data(),
+           r.vertexCount * sizeof(StreamVertex));
     constexpr int stride = sizeof(StreamVertex);
     setAttributeArray(ColorAttribute, 4, GL_UNSIGNED_BYTE, true, stride,
                       offsetof(StreamVertex, rgba));
@@ -618,9 +633,9 @@ void flushStream() {
             total += r.indexCount[k];
         }
     }
-    const std::uint16_t* upload = nullptr;
+    const std::uint16_t* indexData = nullptr;
     if (used >= 0) {
-        upload = r.indices[used].data();
+        indexData = r.indices[used].data();
     } else {
         if (r.uploadIndices.size() < total) {
             r.uploadIndices.resize(total);
@@ -630,11 +645,10 @@ void flushStream() {
             std::copy_n(r.indices[k].begin(), r.indexCount[k], r.uploadIndices.begin() + at);
             at += r.indexCount[k];
         }
-        upload = r.uploadIndices.data();
+        indexData = r.uploadIndices.data();
     }
     bindElementBuffer(r.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(std::uint16_t)),
-                 upload, GL_STREAM_DRAW);
+    upload(GL_ELEMENT_ARRAY_BUFFER, r.indexBufferSize, indexData, total * sizeof(std::uint16_t));
     std::size_t offset = 0;
     for (int k = 0; k < streamKindCount; ++k) {
         if (r.indexCount[k] == 0) {

@@ -124,6 +124,7 @@ struct RendererState {
     bool objectsMade = false; // in objectsGeneration, and programs[...].id != 0 each
     unsigned int vertexBuffer = 0;
     unsigned int indexBuffer = 0;
+    std::size_t vertexBufferSize = 0, indexBufferSize = 0; // their storage, in bytes
     unsigned long long objectsGeneration = 0;
 
     /// The stream: the vertices of the shapes collected since the last flush, and for each
