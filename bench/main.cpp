@@ -6,6 +6,9 @@
 //   Draw/N       one draw() of the sketch into a hidden window, ended with glFinish, and
 //                the renderer's GL draw calls per frame (counter draw_calls)
 //   DrawFloor/N  the same vertices in one vertex-array call per primitive kind
+// Both draw cases also give thread_ms: the main thread's CPU time up to the last GL call
+// (the vertex work of Mesa's software driver included, its rasteriser threads not), which
+// a busy machine disturbs less than the time to glFinish.
 //
 // Every case starts from a scene grown once per run (scene.h). Times are per frame; each
 // case runs in repetitions and the summary at the end gives medians and ratios.
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
@@ -54,6 +58,13 @@ const bench::Snapshot& scene(int size) {
     }
     std::fprintf(stderr, "swarm-bench: no scene of %d bodies\n", size);
     std::exit(1);
+}
+
+/// The CPU time of the calling thread, in milliseconds.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 double since(Clock::time_point start) {
@@ -132,16 +143,20 @@ void drawCase(benchmark::State& state, int size) {
         return;
     }
     std::uint64_t calls = 0;
+    double thread = 0;
     for (auto _ : state) {
         beginFrame();
         const std::uint64_t before = stage::getDrawCallCount();
+        const double thread0 = threadMs();
         const auto start = Clock::now();
         app->draw();
         stage::flushDrawing(); // as the loop does at the end of the frame
+        thread += threadMs() - thread0;
         glFinish();
         state.SetIterationTime(since(start));
         calls += stage::getDrawCallCount() - before;
     }
+    state.counters["thread_ms"] = thread / state.iterations();
     state.counters["draw_calls"] = static_cast<double>(calls) / state.iterations();
     finish(app);
 }
@@ -152,18 +167,22 @@ void floorCase(benchmark::State& state, int size) {
         return;
     }
     bench::DrawFloor floor(*app);
+    double thread = 0;
     for (auto _ : state) {
         beginFrame();
         double t = 0.0;
         {
             bench::DrawFloor::Scope scope;
+            const double thread0 = threadMs();
             const auto start = Clock::now();
             floor.draw();
+            thread += threadMs() - thread0;
             glFinish();
             t = since(start);
         }
         state.SetIterationTime(t);
     }
+    state.counters["thread_ms"] = thread / state.iterations();
     finish(app);
 }
 
@@ -287,8 +306,8 @@ std::string name(const char* kind, int size) {
 void printSummary(const Summary& summary, const Memory& memory,
                   const std::map<int, bool>& identical) {
     std::printf("\nMedians, milliseconds per frame\n\n");
-    std::printf("%-6s %10s %12s %8s %10s %12s %8s\n", "N", "Update", "RawEngine", "ratio", "Draw",
-                "DrawFloor", "ratio");
+    std::printf("%-6s %10s %12s %8s %10s %12s %8s %13s\n", "N", "Update", "RawEngine", "ratio",
+                "Draw", "DrawFloor", "ratio", "thread ratio");
     for (int size : ratioSizes) {
         const Result* u = summary.find(name("Update", size));
         const Result* r = summary.find(name("RawEngine", size));
@@ -302,6 +321,10 @@ void printSummary(const Summary& summary, const Memory& memory,
         }
         if (d && f) {
             std::printf(" %10.3f %12.3f %8.2f", d->ms, f->ms, d->ms / f->ms);
+            const auto dt = d->counters.find("thread_ms"), ft = f->counters.find("thread_ms");
+            if (dt != d->counters.end() && ft != f->counters.end() && ft->second > 0) {
+                std::printf(" %13.2f", dt->second / ft->second);
+            }
         } else {
             std::printf(" %10s %12s %8s", "-", "-", "-");
         }

@@ -1,6 +1,7 @@
 #include "gl_state_cache.h"
 
 #include "context.h"
+#include "projection.h"
 
 namespace stage::detail {
 
@@ -25,14 +26,6 @@ void setCapability(GLenum capability, bool& cached, bool on) {
 std::uint32_t packRGBA(const std::uint8_t rgba[4]) {
     return (std::uint32_t(rgba[0]) << 24) | (std::uint32_t(rgba[1]) << 16) |
            (std::uint32_t(rgba[2]) << 8) | std::uint32_t(rgba[3]);
-}
-
-void setMatrixUniform(GLint location, const Matrix4& matrix, std::uint64_t& held,
-                      std::uint64_t revision) {
-    if (held != revision) {
-        glUniformMatrix4fv(location, 1, GL_FALSE, matrix.data());
-        held = revision;
-    }
 }
 
 } // namespace
@@ -111,9 +104,10 @@ void setAttributeArray(Attribute a, GLint components, GLenum type, bool normaliz
             gl.orderConstantKnown = false;
         }
     }
-    // Each attribute always has the same layout, so the buffer, offset and stride say it all.
+    // Each attribute always has the same type, so the buffer, offset, stride and number of
+    // components say it all.
     if (gl.arrayKnown[a] && gl.arrayBufferOf[a] == gl.arrayBuffer && gl.arrayOffset[a] == offset &&
-        gl.arrayStride[a] == stride) {
+        gl.arrayStride[a] == stride && gl.arrayComponents[a] == components) {
         return;
     }
     glVertexAttribPointer(a, components, type, normalized ? GL_TRUE : GL_FALSE, stride,
@@ -122,6 +116,7 @@ void setAttributeArray(Attribute a, GLint components, GLenum type, bool normaliz
     gl.arrayBufferOf[a] = gl.arrayBuffer;
     gl.arrayOffset[a] = offset;
     gl.arrayStride[a] = stride;
+    gl.arrayComponents[a] = components;
 }
 
 void disableAttributeArray(Attribute a) {
@@ -154,14 +149,20 @@ void setConstantOrder(float order) {
     gl.orderConstantKnown = true;
 }
 
-void setProjectionUniform(ProgramKind program, GLint location, const Matrix4& matrix,
-                          std::uint64_t revision) {
-    setMatrixUniform(location, matrix, cache().uniforms[program].projectionRevision, revision);
-}
-
-void setModelUniform(ProgramKind program, GLint location, const Matrix4& matrix,
-                     std::uint64_t revision) {
-    setMatrixUniform(location, matrix, cache().uniforms[program].modelRevision, revision);
+void setMatrixUniform(ProgramKind program, GLint location, const Matrix4& projection,
+                      std::uint64_t projectionRevision, const Matrix4& model,
+                      std::uint64_t modelRevision) {
+    auto& u = cache().uniforms[program];
+    if (u.projectionRevision == projectionRevision && u.modelRevision == modelRevision) {
+        return;
+    }
+    if (modelRevision == 0) {
+        glUniformMatrix4fv(location, 1, GL_FALSE, projection.data());
+    } else {
+        glUniformMatrix4fv(location, 1, GL_FALSE, multiply(projection, model).data());
+    }
+    u.projectionRevision = projectionRevision;
+    u.modelRevision = modelRevision;
 }
 
 void setOrderedUniform(ProgramKind program, GLint location, bool on) {

@@ -31,19 +31,16 @@ void disableAttributeArray(Attribute attribute);
 /// The constant colour (RGBA bytes) and drawing order of vertices without those arrays.
 void setConstantColor(const std::uint8_t rgba[4]);
 void setConstantOrder(float order);
-/// The uniforms of `program`, which must be in use: set when they differ from what it holds
-/// (matrices by their revision).
-void setProjectionUniform(ProgramKind program, GLint location, const Matrix4& matrix,
-                          std::uint64_t revision);
-void setModelUniform(ProgramKind program, GLint location, const Matrix4& matrix,
-                     std::uint64_t revision);
+/// The uniforms of `program`, which must be in use: set when they differ from what it holds.
+/// The matrix is `projection` times `model` (the identity when `modelRevision` is 0), known
+/// by the two revisions.
+void setMatrixUniform(ProgramKind program, GLint location, const Matrix4& projection,
+                      std::uint64_t projectionRevision, const Matrix4& model,
+                      std::uint64_t modelRevision);
 void setOrderedUniform(ProgramKind program, GLint location, bool on);
 /// A buffer of the current context is going away: GL unbinds it, so must the cache.
 void forgetBuffer(GLuint buffer);
 /// The same for a texture.
 void forgetTexture(GLuint texture);
-
-/// The model matrix revision that stands for the identity.
-constexpr std::uint64_t identityModelRevision = ~std::uint64_t(0);
 
 } // namespace stage::detail

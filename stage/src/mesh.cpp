@@ -17,6 +17,9 @@ static_assert(StaticDraw == GL_STATIC_DRAW && DynamicDraw == GL_DYNAMIC_DRAW &&
 static_assert(sizeof(Vec3f) == 3 * sizeof(float) && std::is_standard_layout<Vec3f>::value,
               "Vec3f must be three packed floats");
 
+/// The most vertices of a VboMesh drawn with the other shapes rather than from its buffers.
+constexpr std::size_t streamedVertices = 64;
+
 /// Whether every vertex lies in the plane z = 0.
 bool flatVertices(const std::vector<Vec3f>& vertices) {
     for (const Vec3f& v : vertices) {
@@ -130,14 +133,7 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
         uploaded = false;
         contextGeneration = generation;
     }
-    // WebGL has no polygon modes: outlines and corners are drawn as lines and points of the
-    // stream, from the copy this mesh keeps.
     const bool shortIndices = vertices.size() <= 65536;
-    if ((isPolygon(mode) && renderMode != PolyRenderMode::Fill) ||
-        (hasIndices() && !shortIndices && !detail::rendererHasUintIndices())) {
-        Mesh::draw(renderMode);
-        return;
-    }
     if (!isUploaded()) {
         if (vertexBuffer == 0) {
             glGenBuffers(1, &vertexBuffer);
@@ -166,6 +162,16 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
         uploadedFlat = flatVertices(vertices);
         uploaded = true;
         uploadedRevision = revision;
+    }
+    // From the copy this mesh keeps, with the other shapes of the frame: a mesh of a few
+    // vertices, for which a draw call of its own costs far more than carrying its vertices;
+    // outlines and corners, since WebGL has no polygon modes; and 32-bit indices where GL
+    // takes none.
+    if (vertices.size() <= streamedVertices ||
+        (isPolygon(mode) && renderMode != PolyRenderMode::Fill) ||
+        (hasIndices() && !uploadedShortIndices && !detail::rendererHasUintIndices())) {
+        Mesh::draw(renderMode);
+        return;
     }
     detail::drawFromBuffers(mode, vertexBuffer, vertices.size(), indexBuffer,
                             uploadedShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,

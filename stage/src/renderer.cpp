@@ -44,26 +44,23 @@ constexpr const char* vertexPrefix = "#version 120\n";
 constexpr const char* fragmentPrefix = "#version 120\n";
 #endif
 
-// An ordered shape keeps x and y but takes its depth from its order. Arithmetic rather than
-// a branch on the uniform: a driver may compile a variant of the program for each value of a
-// uniform that decides a branch, lazily, in the middle of a later frame.
-constexpr const char* vertexSource = R"(
-uniform mat4 u_projection;
-uniform mat4 u_model;
+// u_matrix is the projection times the model matrix, which is the identity for the stream.
+// An ordered shape keeps x and y but takes its depth from its order: arithmetic rather than a
+// branch on the uniform, since a driver may compile a variant of the program for each value
+// of a uniform that decides a branch, lazily, in the middle of a later frame.
+constexpr const char* shapeVertexSource = R"(
+uniform mat4 u_matrix;
 uniform float u_ordered;
 attribute vec3 a_position;
 attribute vec4 a_color;
-attribute vec2 a_texCoord;
 attribute float a_order;
 varying vec4 v_color;
-varying vec2 v_texCoord;
 void main() {
-    vec4 p = u_projection * (u_model * vec4(a_position, 1.0));
+    vec4 p = u_matrix * vec4(a_position, 1.0);
     p.z = mix(p.z, a_order * p.w, u_ordered);
     gl_Position = p;
     gl_PointSize = 1.0;
     v_color = a_color;
-    v_texCoord = a_texCoord;
 }
 )";
 
@@ -71,6 +68,20 @@ constexpr const char* shapeFragmentSource = R"(
 varying vec4 v_color;
 void main() {
     gl_FragColor = v_color;
+}
+)";
+
+constexpr const char* textVertexSource = R"(
+uniform mat4 u_matrix;
+attribute vec2 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+varying vec4 v_color;
+varying vec2 v_texCoord;
+void main() {
+    gl_Position = u_matrix * vec4(a_position, 0.0, 1.0);
+    v_color = a_color;
+    v_texCoord = a_texCoord;
 }
 )";
 
@@ -103,7 +114,7 @@ GLuint compile(GLenum type, const char* prefix, const char* source) {
     return shader;
 }
 
-GLuint makeProgram(const char* fragmentSource) {
+GLuint makeProgram(const char* vertexSource, const char* fragmentSource) {
     const GLuint vertex = compile(GL_VERTEX_SHADER, vertexPrefix, vertexSource);
     const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentPrefix, fragmentSource);
     if (vertex == 0 || fragment == 0) {
@@ -144,21 +155,23 @@ bool ensureObjects() {
     }
     r.objectsGeneration = r.contextGeneration;
     r.objectsMade = false;
-    const char* fragments[programCount] = {shapeFragmentSource, textFragmentSource};
+    const char* sources[programCount][2] = {{shapeVertexSource, shapeFragmentSource},
+                                            {textVertexSource, textFragmentSource}};
     for (int k = 0; k < programCount; ++k) {
         auto& program = r.programs[k];
-        program.id = makeProgram(fragments[k]);
+        program.id = makeProgram(sources[k][0], sources[k][1]);
         if (program.id == 0) {
             return false;
         }
-        program.projectionUniform = glGetUniformLocation(program.id, "u_projection");
-        program.modelUniform = glGetUniformLocation(program.id, "u_model");
+        program.matrixUniform = glGetUniformLocation(program.id, "u_matrix");
         program.orderedUniform = glGetUniformLocation(program.id, "u_ordered");
     }
     useProgram(r.programs[TextProgram].id);
     glUniform1i(glGetUniformLocation(r.programs[TextProgram].id, "u_texture"), 0);
     glGenBuffers(1, &r.vertexBuffer);
     glGenBuffers(1, &r.indexBuffer);
+    r.vertexBufferSize = 0;
+    r.indexBufferSize = 0;
     r.objectsMade = true;
     return true;
 }
@@ -184,6 +197,8 @@ void releaseObjects() {
     }
     r.vertexBuffer = 0;
     r.indexBuffer = 0;
+    r.vertexBufferSize = 0;
+    r.indexBufferSize = 0;
     r.objectsMade = false;
     r.objectsGeneration = 0;
 }
@@ -226,6 +241,17 @@ GLenum glPrimitive(PrimitiveMode mode) {
     return GL_TRIANGLES;
 }
 
+/// Fills the bound buffer of `target` with `bytes` of `data`, into the storage it has when
+/// that is large enough: storage made anew each time costs the driver fresh pages to fault
+/// in and clear, every frame. `capacity` is the storage's size, kept by the caller.
+void upload(GLenum target, std::size_t& capacity, const void* data, std::size_t bytes) {
+    if (bytes > capacity) {
+        capacity = std::max(bytes, capacity * 2);
+        glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
 void countDrawCall() {
     ++renderer().drawCalls;
 }
@@ -254,6 +280,7 @@ float nextOrder() {
 }
 
 /// The program for `run` in use with its state, and the depth test as `ordered` says.
+/// `model` is the model matrix of revision run.model, unless that is 0 (the identity).
 void applyRunState(const RunState& run, const Matrix4& model) {
     auto& r = renderer();
     const ProgramKind kind = run.texture != 0 ? TextProgram : ShapeProgram;
@@ -266,16 +293,16 @@ void applyRunState(const RunState& run, const Matrix4& model) {
     }
     if (run.texture != 0) {
         setTexture(run.texture);
-    }
-    setOrderedUniform(kind, program.orderedUniform, run.ordered);
-    if (run.pixelView) {
-        setProjectionUniform(kind, program.projectionUniform, r.pixelProjection,
-                             r.pixelProjectionRevision);
     } else {
-        setProjectionUniform(kind, program.projectionUniform, r.projection, r.projectionRevision);
+        setOrderedUniform(kind, program.orderedUniform, run.ordered);
     }
-    setModelUniform(kind, program.modelUniform, model,
-                    run.model == 0 ? identityModelRevision : run.model);
+    if (run.pixelView) {
+        setMatrixUniform(kind, program.matrixUniform, r.pixelProjection, r.pixelProjectionRevision,
+                         model, run.model);
+    } else {
+        setMatrixUniform(kind, program.matrixUniform, r.projection, r.projectionRevision, model,
+                         run.model);
+    }
 }
 
 /// The state of a shape drawn now in the current style and matrix.
@@ -338,15 +365,13 @@ void writeVertex(StreamVertex& v, const float* p, const Matrix4& m, bool carry, 
     if (carry) {
         v.x = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
         v.y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
-        v.z = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
+        v.p = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
     } else {
         v.x = p[0];
         v.y = p[1];
-        v.z = p[2];
+        v.p = p[2];
     }
-    v.order = order;
-    v.u = 0.0f;
-    v.v = 0.0f;
+    v.q = order;
     std::memcpy(v.rgba, rgba, 4);
 }
 
@@ -584,14 +609,20 @@ void flushStream() {
     applyRunState(r.run, r.run.model == 0 ? identityMatrix : r.runModel);
 
     bindArrayBuffer(r.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.vertexCount * sizeof(StreamVertex)),
-                 r.vertices.data(), GL_STREAM_DRAW);
+    upload(GL_ARRAY_BUFFER, r.vertexBufferSize, r.vertices.data(),
+           r.vertexCount * sizeof(StreamVertex));
     constexpr int stride = sizeof(StreamVertex);
-    setAttributeArray(PositionAttribute, 3, GL_FLOAT, false, stride, offsetof(StreamVertex, x));
     setAttributeArray(ColorAttribute, 4, GL_UNSIGNED_BYTE, true, stride,
                       offsetof(StreamVertex, rgba));
-    setAttributeArray(TexCoordAttribute, 2, GL_FLOAT, false, stride, offsetof(StreamVertex, u));
-    setAttributeArray(OrderAttribute, 1, GL_FLOAT, false, stride, offsetof(StreamVertex, order));
+    if (r.run.texture != 0) {
+        setAttributeArray(PositionAttribute, 2, GL_FLOAT, false, stride, offsetof(StreamVertex, x));
+        setAttributeArray(TexCoordAttribute, 2, GL_FLOAT, false, stride, offsetof(StreamVertex, p));
+        disableAttributeArray(OrderAttribute);
+    } else {
+        setAttributeArray(PositionAttribute, 3, GL_FLOAT, false, stride, offsetof(StreamVertex, x));
+        setAttributeArray(OrderAttribute, 1, GL_FLOAT, false, stride, offsetof(StreamVertex, q));
+        disableAttributeArray(TexCoordAttribute);
+    }
 
     // The kinds' indices go up end to end in one buffer, one call per kind that has any.
     std::size_t total = 0;
@@ -602,9 +633,9 @@ void flushStream() {
             total += r.indexCount[k];
         }
     }
-    const std::uint16_t* upload = nullptr;
+    const std::uint16_t* indexData = nullptr;
     if (used >= 0) {
-        upload = r.indices[used].data();
+        indexData = r.indices[used].data();
     } else {
         if (r.uploadIndices.size() < total) {
             r.uploadIndices.resize(total);
@@ -614,11 +645,10 @@ void flushStream() {
             std::copy_n(r.indices[k].begin(), r.indexCount[k], r.uploadIndices.begin() + at);
             at += r.indexCount[k];
         }
-        upload = r.uploadIndices.data();
+        indexData = r.uploadIndices.data();
     }
     bindElementBuffer(r.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(std::uint16_t)),
-                 upload, GL_STREAM_DRAW);
+    upload(GL_ELEMENT_ARRAY_BUFFER, r.indexBufferSize, indexData, total * sizeof(std::uint16_t));
     std::size_t offset = 0;
     for (int k = 0; k < streamKindCount; ++k) {
         if (r.indexCount[k] == 0) {
@@ -758,8 +788,6 @@ StreamVertex* appendTexturedQuad(GLuint texture) {
     std::uint8_t rgba[4];
     packColor(getStyle().color, rgba);
     for (int i = 0; i < 4; ++i) {
-        v[i].z = 0.0f;
-        v[i].order = 0.0f;
         std::memcpy(v[i].rgba, rgba, 4);
     }
     return v;

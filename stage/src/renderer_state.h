@@ -36,21 +36,22 @@ struct GlStateCache {
     unsigned int arrayBuffer = 0;
     unsigned int elementBuffer = 0;
     unsigned int texture = 0;
-    /// Per attribute: whether it reads an array, and if so from which buffer, where and with
-    /// what stride; when it does not, the constant value GL holds for it (colourConstant and
-    /// orderConstant, valid when their flags say so).
+    /// Per attribute: whether it reads an array, and if so from which buffer, where, with
+    /// what stride and how many components; when it does not, the constant value GL holds for it
+    /// (colourConstant and orderConstant, valid when their flags say so).
     bool arrayOn[attributeCount] = {};
     unsigned int arrayBufferOf[attributeCount] = {};
     std::size_t arrayOffset[attributeCount] = {};
     int arrayStride[attributeCount] = {};
+    int arrayComponents[attributeCount] = {};
     bool arrayKnown[attributeCount] = {};
     std::uint32_t colorConstant = 0;
     bool colorConstantKnown = false;
     float orderConstant = 0.0f;
     bool orderConstantKnown = false;
-    /// Per program, its uniforms: which projection and model matrix it holds (by revision;
-    /// 0 for nothing known), and whether it takes depths from the drawing order (-1: not
-    /// known).
+    /// Per program, its uniforms: the product of which projection and model matrix it holds
+    /// (by revision; 0 for nothing known), and whether it takes depths from the drawing
+    /// order (-1: not known).
     struct Uniforms {
         std::uint64_t projectionRevision = 0;
         std::uint64_t modelRevision = 0;
@@ -59,13 +60,13 @@ struct GlStateCache {
     Uniforms uniforms[programCount];
 };
 
-/// One vertex of the stream: a point already carried through the current matrix, its place
-/// in the frame's drawing order (a depth, see RendererState), texture coordinates (text
-/// only), and its colour as RGBA bytes.
+/// One vertex of the stream and its colour as RGBA bytes. A shape's vertex is a point already
+/// carried through the current matrix (x, y, p) and its place in the frame's drawing order
+/// (q, a depth: see RendererState); a text vertex is a pixel of the window (x, y) and its
+/// texture coordinates (p, q).
 struct StreamVertex {
-    float x, y, z;
-    float order;
-    float u, v;
+    float x, y;
+    float p, q;
     std::uint8_t rgba[4];
 };
 
@@ -117,12 +118,13 @@ struct RendererState {
     /// (objectsGeneration says which); no programs when the context refused them.
     struct Program {
         unsigned int id = 0;
-        int projectionUniform = -1, modelUniform = -1, orderedUniform = -1;
+        int matrixUniform = -1, orderedUniform = -1;
     };
     Program programs[programCount];
     bool objectsMade = false; // in objectsGeneration, and programs[...].id != 0 each
     unsigned int vertexBuffer = 0;
     unsigned int indexBuffer = 0;
+    std::size_t vertexBufferSize = 0, indexBufferSize = 0; // their storage, in bytes
     unsigned long long objectsGeneration = 0;
 
     /// The stream: the vertices of the shapes collected since the last flush, and for each

@@ -149,8 +149,8 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
         for (int i = 0; i < 4; ++i) {
             v[i].x = corners[i][0];
             v[i].y = corners[i][1];
-            v[i].u = corners[i][2];
-            v[i].v = corners[i][3];
+            v[i].p = corners[i][2];
+            v[i].q = corners[i][3];
         }
     });
 }

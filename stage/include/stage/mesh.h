@@ -70,8 +70,10 @@ protected:
     std::uint64_t revision = 0;
 };
 
-/// A mesh whose data lives in GPU buffers, uploaded at the first draw after a change. The
-/// buffers are released with the mesh (or with the GL context, whichever goes first).
+/// A mesh whose data lives in GPU buffers, uploaded at the first draw after a change, and
+/// drawn from them; one of at most 64 vertices is drawn with the other shapes of the frame,
+/// from the copy it keeps, since a draw call of its own would cost more. The buffers are
+/// released with the mesh (or with the GL context, whichever goes first).
 class VboMesh : public Mesh {
 public:
     VboMesh() = default;
