@@ -19,6 +19,7 @@ namespace {
 detail::GraphicsState& state() {
     return detail::context().graphics;
 }
+
 /// resolution + 1 points of the unit circle from angle 0, the last equal to the first; valid
 /// until the next call.
 const std::vector<float>& unitCircle(int resolution) {

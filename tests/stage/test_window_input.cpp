@@ -136,6 +136,20 @@ TEST_F(WindowInputTest, AReleaseReportsWhatThePressProducedEvenAfterShiftIsLetGo
     EXPECT_FALSE(getKeyPressed(AnyKey));
 }
 
+TEST_F(WindowInputTest, ResetInputLeavesWhatThePressesWereDeliveredAs) {
+    // Held keys and buttons are forgotten, but a release still reports what its press did.
+    xdotool("keydown shift keydown b keydown ctrl mousedown 1");
+    ASSERT_TRUE(pumpUntil([&] { return !app->pressedButtons.empty(); }));
+    ASSERT_EQ(app->pressed, std::vector<int>{'B'});
+    resetInput();
+    EXPECT_FALSE(getKeyPressed(AnyKey));
+    EXPECT_FALSE(getMousePressed(AnyMouseButton));
+    xdotool("keyup shift keyup ctrl mouseup 1 keyup b");
+    ASSERT_TRUE(pumpUntil([&] { return !app->released.empty(); }));
+    EXPECT_EQ(app->released, std::vector<int>{'B'});
+    EXPECT_EQ(app->releasedButtons, std::vector<int>{MouseButtonRight});
+}
+
 TEST_F(WindowInputTest, EscapeEndsTheLoop) {
     xdotool("key Escape");
     ASSERT_TRUE(pumpUntil([] { return isExitRequested(); }));
