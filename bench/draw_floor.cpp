@@ -1,6 +1,7 @@
 #include "draw_floor.h"
 
 #include "physics/PhysicsUnits.h"
+#include "stage/graphics.h"
 #include "stage/utils.h"
 
 #include <GL/glew.h>
@@ -92,8 +93,21 @@ void DrawFloor::draw() {
 }
 
 DrawFloor::Scope::Scope() {
+    // stage draws with a program of its own and gives it the projection as a uniform: the
+    // fixed-function pipeline gets the same projection here, and stage's arrays are off.
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glUseProgram(0);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_POLYGON_BIT);
+    for (GLuint a = 0; a < maxAttributes; ++a) {
+        GLint on = 0;
+        glGetVertexAttribiv(a, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &on);
+        enabled[a] = on != 0;
+        glDisableVertexAttribArray(a);
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixf(stage::getProjectionMatrix().data());
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -104,13 +118,23 @@ DrawFloor::Scope::Scope() {
     glDisableClientState(GL_COLOR_ARRAY); // one colour per call, as GL's current colour
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
 DrawFloor::Scope::~Scope() {
     glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
     glPopClientAttrib();
+    for (GLuint a = 0; a < maxAttributes; ++a) {
+        if (enabled[a]) {
+            glEnableVertexAttribArray(a);
+        }
+    }
+    glUseProgram(static_cast<GLuint>(program));
 }
 
 } // namespace bench

@@ -19,14 +19,21 @@ public:
     /// inside a Scope.
     void draw();
 
-    /// Brackets draw() (outside the part worth timing): the floor's own GL state going in,
-    /// and the state that stage's record of GL expects put back at the end.
+    /// Brackets draw() (outside the part worth timing): the floor's own GL state going in
+    /// (the fixed-function pipeline with stage's projection), and the state that stage's
+    /// record of GL expects put back at the end.
     class Scope {
     public:
         Scope();
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+
+    private:
+        // stage's program and vertex attribute arrays, put back at the end.
+        static constexpr unsigned int maxAttributes = 16;
+        int program = 0;
+        bool enabled[maxAttributes] = {};
     };
 
 private:

@@ -3,12 +3,18 @@
 //   Update/N     one update() of the real SwarmApp (engine step and force field), N bodies
 //   RawEngine/N  the same scene on Box2D alone, the force rules inline: the floor for Update
 //   Start        update() over the first 60 frames after setup (200 bodies at one point)
-//   Draw/N       one draw() of the sketch into a hidden window, ended with glFinish
+//   Draw/N       one draw() of the sketch into a hidden window, ended with glFinish, and
+//                the renderer's GL draw calls per frame (counter draw_calls)
 //   DrawFloor/N  the same vertices in one vertex-array call per primitive kind
+// Both draw cases also give thread_ms: the main thread's CPU time up to the last GL call
+// (the vertex work of Mesa's software driver included, its rasteriser threads not), which
+// a busy machine disturbs less than the time to glFinish.
 //
 // Every case starts from a scene grown once per run (scene.h). Times are per frame; each
 // case runs in repetitions and the summary at the end gives medians and ratios.
 // --data=FILE also writes the medians as a table to plot.
+// --save-scenes=FILE also writes the grown scenes for the web build's benchmark
+// (web_update.cpp).
 #include "draw_floor.h"
 #include "scene.h"
 #include "stage/app.h"
@@ -22,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
@@ -53,6 +60,13 @@ const bench::Snapshot& scene(int size) {
     }
     std::fprintf(stderr, "swarm-bench: no scene of %d bodies\n", size);
     std::exit(1);
+}
+
+/// The CPU time of the calling thread, in milliseconds.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 double since(Clock::time_point start) {
@@ -130,13 +144,22 @@ void drawCase(benchmark::State& state, int size) {
     if (!app) {
         return;
     }
+    std::uint64_t calls = 0;
+    double thread = 0;
     for (auto _ : state) {
         beginFrame();
+        const std::uint64_t before = stage::getDrawCallCount();
+        const double thread0 = threadMs();
         const auto start = Clock::now();
         app->draw();
+        stage::flushDrawing(); // as the loop does at the end of the frame
+        thread += threadMs() - thread0;
         glFinish();
         state.SetIterationTime(since(start));
+        calls += stage::getDrawCallCount() - before;
     }
+    state.counters["thread_ms"] = thread / state.iterations();
+    state.counters["draw_calls"] = static_cast<double>(calls) / state.iterations();
     finish(app);
 }
 
@@ -146,18 +169,22 @@ void floorCase(benchmark::State& state, int size) {
         return;
     }
     bench::DrawFloor floor(*app);
+    double thread = 0;
     for (auto _ : state) {
         beginFrame();
         double t = 0.0;
         {
             bench::DrawFloor::Scope scope;
+            const double thread0 = threadMs();
             const auto start = Clock::now();
             floor.draw();
+            thread += threadMs() - thread0;
             glFinish();
             t = since(start);
         }
         state.SetIterationTime(t);
     }
+    state.counters["thread_ms"] = thread / state.iterations();
     finish(app);
 }
 
@@ -195,6 +222,7 @@ Memory measureMemory() {
         for (int frame = 0; frame < 4; ++frame) {
             beginFrame();
             apps.back()->draw();
+            stage::flushDrawing();
             glFinish();
         }
         // Freed memory that the allocator keeps (that first frame's) is not the sketch's.
@@ -335,8 +363,8 @@ bool writeData(const std::string& path, const Summary& summary) {
 void printSummary(const Summary& summary, const Memory& memory,
                   const std::map<int, bool>& identical) {
     std::printf("\nMedians, milliseconds per frame\n\n");
-    std::printf("%-6s %10s %12s %8s %10s %12s %8s\n", "N", "Update", "RawEngine", "ratio", "Draw",
-                "DrawFloor", "ratio");
+    std::printf("%-6s %10s %12s %8s %10s %12s %8s %13s\n", "N", "Update", "RawEngine", "ratio",
+                "Draw", "DrawFloor", "ratio", "thread ratio");
     for (int size : ratioSizes) {
         const Result* u = summary.find(name("Update", size));
         const Result* r = summary.find(name("RawEngine", size));
@@ -350,6 +378,10 @@ void printSummary(const Summary& summary, const Memory& memory,
         }
         if (d && f) {
             std::printf(" %10.3f %12.3f %8.2f", d->ms, f->ms, d->ms / f->ms);
+            const auto dt = d->counters.find("thread_ms"), ft = f->counters.find("thread_ms");
+            if (dt != d->counters.end() && ft != f->counters.end() && ft->second > 0) {
+                std::printf(" %13.2f", dt->second / ft->second);
+            }
         } else {
             std::printf(" %10s %12s %8s", "-", "-", "-");
         }
@@ -368,7 +400,8 @@ void printSummary(const Summary& summary, const Memory& memory,
     }
 
     std::printf("\nFrame = Update + Draw (budget %.1f ms)\n\n", frameBudgetMs);
-    std::printf("%-6s %10s %10s %10s %11s\n", "N", "Update", "Draw", "frame", "Draw share");
+    std::printf("%-6s %10s %10s %10s %11s %11s\n", "N", "Update", "Draw", "frame", "Draw share",
+                "draw calls");
     for (int size : sizes) {
         const Result* u = summary.find(name("Update", size));
         const Result* d = summary.find(name("Draw", size));
@@ -376,8 +409,9 @@ void printSummary(const Summary& summary, const Memory& memory,
             continue;
         }
         const double frame = u->ms + d->ms;
-        std::printf("%-6d %10.3f %10.3f %10.3f %10.1f%%\n", size, u->ms, d->ms, frame,
-                    100.0 * d->ms / frame);
+        const auto calls = d->counters.find("draw_calls");
+        std::printf("%-6d %10.3f %10.3f %10.3f %10.1f%% %11.0f\n", size, u->ms, d->ms, frame,
+                    100.0 * d->ms / frame, calls == d->counters.end() ? 0.0 : calls->second);
     }
     if (const int largest = largestWithinBudget(summary)) {
         const double share = summary.find(name("Draw", largest))->ms / frameMs(summary, largest);
@@ -441,6 +475,13 @@ bool takeFlag(std::vector<char*>& args, const std::string& flag, std::string& va
     return found;
 }
 
+/// Takes --save-scenes=FILE out of the arguments: where the grown scenes are saved, if anywhere.
+std::string takeScenesPath(std::vector<char*>& args) {
+    std::string path;
+    takeFlag(args, "--save-scenes=", path);
+    return path;
+}
+
 /// Takes --sizes=a,b,... out of the arguments: ascending, the first at least 200.
 bool takeSizes(std::vector<char*>& args) {
     std::string list;
@@ -474,6 +515,7 @@ int main(int argc, char** argv) {
     if (!takeSizes(args)) {
         return 1;
     }
+    const std::string scenesPath = takeScenesPath(args);
     std::string repetitions = "--benchmark_repetitions=9";
     std::string aggregates = "--benchmark_report_aggregates_only=true";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -493,6 +535,10 @@ int main(int argc, char** argv) {
     std::string error;
     std::fprintf(stderr, "swarm-bench: growing the swarm to %d bodies...\n", sizes.back());
     if (!bench::growScenes(sizes, scenes, error)) {
+        std::fprintf(stderr, "swarm-bench: %s\n", error.c_str());
+        return 1;
+    }
+    if (!scenesPath.empty() && !bench::saveScenes(scenesPath, scenes, error)) {
         std::fprintf(stderr, "swarm-bench: %s\n", error.c_str());
         return 1;
     }

@@ -7,10 +7,13 @@
 #include "stage/log.h"
 #include "stage/utils.h"
 
+#include <algorithm>
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sys/wait.h>
 #include <type_traits>
@@ -209,6 +212,49 @@ bool growScenes(const std::vector<int>& sizes, std::vector<Snapshot>& out, std::
         return false;
     }
     return true;
+}
+
+bool saveScenes(const std::string& path, const std::vector<Snapshot>& scenes, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    for (const Snapshot& s : scenes) {
+        ok = ok && std::fwrite(&s.size, sizeof s.size, 1, file) == 1 &&
+             std::fwrite(s.bodies.data(), sizeof(BodyState), s.bodies.size(), file) ==
+                 s.bodies.size();
+    }
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        error = path + ": could not be written";
+    }
+    return ok;
+}
+
+bool loadScenes(const std::string& path, std::vector<Snapshot>& scenes, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    scenes.clear();
+    Snapshot s;
+    while (std::fread(&s.size, sizeof s.size, 1, file) == 1) {
+        s.bodies.resize(static_cast<std::size_t>(std::max(0, s.size)));
+        if (std::fread(s.bodies.data(), sizeof(BodyState), s.bodies.size(), file) !=
+            s.bodies.size()) {
+            break;
+        }
+        scenes.push_back(s);
+    }
+    const bool whole = std::feof(file) && !scenes.empty();
+    std::fclose(file);
+    if (!whole) {
+        error = path + ": not a file of saved scenes";
+    }
+    return whole;
 }
 
 std::shared_ptr<SwarmApp> startSketch() {

@@ -41,6 +41,13 @@ struct Snapshot {
 /// False with a reason when the child could not open a window or failed.
 bool growScenes(const std::vector<int>& sizes, std::vector<Snapshot>& out, std::string& error);
 
+/// Writes the snapshots to a file (each one's size, then its bodies as bytes), so that the web
+/// build's benchmark, under Node.js, starts from the scenes this one grew. BodyState holds
+/// 32-bit fields only, so both builds lay it out alike.
+bool saveScenes(const std::string& path, const std::vector<Snapshot>& scenes, std::string& error);
+/// Reads what saveScenes wrote.
+bool loadScenes(const std::string& path, std::vector<Snapshot>& scenes, std::string& error);
+
 /// A fresh sketch set up with the run's fixed seed, the pointer at (0, 0) as before the
 /// first mouse event; it is the platform's running app.
 std::shared_ptr<SwarmApp> startSketch();

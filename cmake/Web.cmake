@@ -1,11 +1,14 @@
 # The web build's dependencies, built from Debian's source packages with the Emscripten
 # toolchain (configure with emcmake cmake), in place of the desktop's find_package:
 #   box2d::box2d   Box2D 2.4.1 from the source package box2d;
-#   OpenGL::GLU    Mesa's GLU tessellator alone (gluNewTess and friends, <GL/glu.h>) from the
-#                  source package libglu; the rest of GLU needs a GL that WebGL is not;
+#   OpenGL::GLU    Mesa's GLU tessellator alone (gluNewTess and friends, <GL/glu.h>) with
+#                  gluErrorString, from the source package libglu; the rest of GLU needs a GL
+#                  that WebGL is not;
 #   swarm_web_page(target)  makes an executable the page's program: swarm.js and
-#                  swarm.wasm beside a copy of web/swarm.html in the target's output folder.
-# GLFW and GL come with Emscripten itself (-sUSE_GLFW=3, WebGL through <GLES2/gl2.h>).
+#                  swarm.wasm beside a copy of web/swarm.html in the target's output folder;
+#   swarm_web_node_program(target)  makes it a program for Node.js instead (the benchmark).
+# The canvas, its events and WebGL come with Emscripten itself (<emscripten/html5.h>,
+# <GLES2/gl2.h>); so does GLFW (-sUSE_GLFW=3), which the smoke program uses.
 # scripts/web-sources.sh fetches the sources into SWARM_WEB_SOURCES_DIR when they are not
 # there yet.
 
@@ -50,6 +53,8 @@ swarm_web_source_dir(glu_dir libglu)
 set(glu_tess_sources dict.c geom.c memalloc.c mesh.c normal.c priorityq.c render.c sweep.c
                      tess.c tessmono.c)
 list(TRANSFORM glu_tess_sources PREPEND "${glu_dir}/src/libtess/")
+# gluErrorString and the error strings it reads (those of NURBS too, which it names).
+list(APPEND glu_tess_sources "${glu_dir}/src/libutil/error.c" "${glu_dir}/src/libutil/glue.c")
 add_library(glu_tess STATIC ${glu_tess_sources})
 target_include_directories(glu_tess SYSTEM PUBLIC "${glu_dir}/include"
                            PRIVATE "${glu_dir}/src/include")
@@ -60,7 +65,6 @@ add_library(OpenGL::GLU ALIAS glu_tess)
 # What every program for the page links with. WebGL 1 only: the renderer is written for
 # what GL 2.1 and WebGL 1 share. No HTML output: the project keeps its own page.
 set(SWARM_WEB_LINK_OPTIONS
-    -sUSE_GLFW=3
     -sMIN_WEBGL_VERSION=1
     -sMAX_WEBGL_VERSION=1
     -sALLOW_MEMORY_GROWTH=1)
@@ -72,10 +76,24 @@ if(DEFINED ENV{NODE_PATH} AND NOT "$ENV{NODE_PATH}" STREQUAL "")
   string(APPEND SWARM_WEB_NODE_PATH ":$ENV{NODE_PATH}")
 endif()
 
-function(swarm_web_page target)
-  target_link_options(${target} PRIVATE ${SWARM_WEB_LINK_OPTIONS})
+function(swarm_web_link target)
   set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER
                         "${CMAKE_COMMAND};-E;env;NODE_PATH=${SWARM_WEB_NODE_PATH}")
+endfunction()
+
+# A program for Node.js rather than the page (the benchmarks): one .js file with the
+# WebAssembly inside, since this Emscripten's loader would fetch() a .wasm beside it, which
+# Node.js 18 and later have but cannot do from a path; the host's files as they are.
+function(swarm_web_node_program target)
+  swarm_web_link(${target})
+  target_link_options(${target} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1
+                      -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js")
+endfunction()
+
+function(swarm_web_page target)
+  target_link_options(${target} PRIVATE ${SWARM_WEB_LINK_OPTIONS})
+  swarm_web_link(${target})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME swarm SUFFIX ".js")
   # A copy of the page beside the program, made again whenever the page changes.
   get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)

@@ -4,9 +4,19 @@
 # medians and ratios, then the same medians as a chart, build-bench/frame.svg (its numbers
 # in build-bench/frame.dat). Extra arguments go to swarm-bench: Google Benchmark's flags
 # (--benchmark_filter=Draw, --benchmark_repetitions=9) or --sizes=200,1000,2000.
+#
+# --web first: the web build's figures too. swarm-bench saves the scenes it grew, the web
+# build's swarm-web-bench times its Update/N on the same ones in Node.js, and
+# bench/web_page.mjs measures the page in headless Chromium (download size, time to the first
+# frame, the frame rate at 200 bodies). The web build goes to build-web/ (SWARM_WEB_BUILD_DIR).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_BENCH_BUILD_DIR:-$root/build-bench}"
+web=0
+if [[ "${1:-}" == "--web" ]]; then
+  web=1
+  shift
+fi
 "$root/scripts/deps.sh" test # Google Benchmark and Xvfb come with the test tools
 "$root/scripts/deps.sh" bench # gnuplot, for the chart
 
@@ -20,20 +30,39 @@ ensure_display
 data="$build/frame.dat"
 chart="$build/frame.svg"
 rm -f "$data"
+scenes_args=()
+if ((web)); then
+  scenes="$build/scenes.bin"
+  scenes_args=(--save-scenes="$scenes")
+fi
 # How busy the machine was, for the chart: the times are only as quiet as the machine.
 load_before="$(cut -d' ' -f1 /proc/loadavg)"
-"$build/bench/swarm-bench" --data="$data" "$@"
+"$build/bench/swarm-bench" --data="$data" "${scenes_args[@]}" "$@"
 load_after="$(cut -d' ' -f1 /proc/loadavg)"
 # Without a table (--help, or a filter that ran no frame case) there is nothing to chart.
-if ! awk '!/^#/ && ($2 != "-" || $3 != "-" || $4 != "-" || $5 != "-") { found = 1 }
-          END { exit !found }' "$data" 2>/dev/null; then
+if awk '!/^#/ && ($2 != "-" || $3 != "-" || $4 != "-" || $5 != "-") { found = 1 }
+        END { exit !found }' "$data" 2>/dev/null; then
+  cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)"
+  machine="${cpu:-unknown cpu}, $(nproc) cores, load average $load_before at the start and"
+  machine+=" $load_after at the end, $(date +%Y-%m-%d)"
+  gnuplot -e "data='$data'; out='$chart'; machine='${machine//\'/\'\'}'" \
+    -e "$(sed -n 's/^# plot: //p' "$data")" "$root/bench/frame.gp"
+  echo
+  echo "bench: wrote $chart (the medians in $data)"
+fi
+if ((web == 0)); then
   exit 0
 fi
 
-cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)"
-machine="${cpu:-unknown cpu}, $(nproc) cores, load average $load_before at the start and"
-machine+=" $load_after at the end, $(date +%Y-%m-%d)"
-gnuplot -e "data='$data'; out='$chart'; machine='${machine//\'/\'\'}'" \
-  -e "$(sed -n 's/^# plot: //p' "$data")" "$root/bench/frame.gp"
+"$root/scripts/deps.sh" web
+web_build="${SWARM_WEB_BUILD_DIR:-$root/build-web}"
+emcmake cmake -S "$root" -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DSWARM_WEB_APP=ON >/dev/null
+cmake --build "$web_build" --target swarm swarm-web-bench -j"$(nproc)"
 echo
-echo "bench: wrote $chart (the medians in $data)"
+node "$web_build/bench/swarm-web-bench.js" "$scenes"
+echo
+cd "$root/tests/web"
+if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
+  npm ci --no-audit --no-fund
+fi
+SWARM_WEB_BUILD_DIR="$web_build" node "$root/bench/web_page.mjs"

@@ -65,7 +65,7 @@ run_tests "$asan_build" -LE soak "$@" || asan_status=$?
 web_pass() {
   # SWARM_WEB_CMAKE_ARGS is meant to split into several arguments.
   # shellcheck disable=SC2086
-  emcmake cmake -S "$root" -B "$web_build" -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S "$root" -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DSWARM_WEB_APP=ON \
     -DSWARM_WARNINGS_AS_ERRORS=ON ${SWARM_WEB_CMAKE_ARGS:-} >/dev/null || return
   cmake --build "$web_build" -j"$(nproc)" || return
   cd "$root/tests/web" || return
@@ -73,7 +73,7 @@ web_pass() {
     npm ci --no-audit --no-fund || return
   fi
   echo "== Web tests of $web_build"
-  SWARM_WEB_BUILD_DIR="$web_build" node --test --test-reporter=spec smoke.test.mjs
+  SWARM_WEB_BUILD_DIR="$web_build" node --test --test-reporter=spec smoke.test.mjs swarm.test.mjs
 }
 echo "== Web build in $web_build"
 mkdir -p "$web_build"

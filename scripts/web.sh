@@ -7,13 +7,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_WEB_BUILD_DIR:-$root/build-web}"
 "$root/scripts/deps.sh" web
 
-emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# SWARM_WEB_APP named, so that a build folder configured before it was on follows too.
+emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSWARM_WEB_APP=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
-# The sketch's page once stage can build it for the web; until then the toolchain's smoke
-# program on the same page.
+# The sketch's page: swarm.html, swarm.js and swarm.wasm.
 folder="$build/app"
-[[ -f "$folder/swarm.js" ]] || folder="$build/tests/web/smoke"
 
 echo "Serving $folder"
 python3 - "$folder" "${SWARM_WEB_PORT:-8000}" <<'PY'

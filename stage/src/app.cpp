@@ -3,6 +3,7 @@
 
 #include "context.h"
 #include "loop_hooks.h"
+#include "platform.h"
 #include "process.h"
 #include "renderer.h"
 #include "stage/log.h"
@@ -121,7 +122,9 @@ void pace() {
     }
 }
 
-bool stepFrame(bool paced) {
+} // namespace
+
+bool detail::stepFrame(bool paced) {
     detail::LoopState& state = loop();
     if (!state.app || shouldEnd()) {
         return false;
@@ -130,8 +133,8 @@ bool stepFrame(bool paced) {
     events().update.notify(none);
     detail::showWindowOnce();
 
-    // A minimised window has no pixels to draw into, nor one larger than GL draws; the app
-    // keeps updating.
+    // A minimised window has no pixels to draw into, a lost context nothing to draw with, and
+    // a window larger than GL draws cannot be presented; the app keeps updating.
     if (detail::framebufferPresentable()) {
         detail::rendererBeginFrame();
         events().draw.notify(none);
@@ -147,8 +150,6 @@ bool stepFrame(bool paced) {
     detail::pollEvents();
     return !shouldEnd();
 }
-
-} // namespace
 
 void startApp(std::shared_ptr<BaseApp> app) {
     if (!app) {
@@ -176,7 +177,7 @@ void startApp(std::shared_ptr<BaseApp> app) {
 }
 
 bool stepApp() {
-    return stepFrame(false);
+    return detail::stepFrame(false);
 }
 
 void finishApp() {
@@ -208,8 +209,7 @@ int runApp(std::shared_ptr<BaseApp> app) {
         setupOpenGL(WindowSettings{});
     }
     startApp(std::move(app));
-    while (stepFrame(true)) {
-    }
+    detail::platform::runLoop();
     finishApp();
     return 0;
 }

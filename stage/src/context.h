@@ -3,7 +3,6 @@
 // ask that file through a detail:: function. Internal to stage.
 #pragma once
 
-#include "glfw_platform.h"
 #include "graphics_state.h"
 #include "input_state.h"
 #include "log_state.h"
@@ -12,6 +11,13 @@
 #include "renderer_state.h"
 #include "stage/events.h"
 #include "window_state.h"
+
+// The window system's backend, chosen at configure time (stage/CMakeLists.txt).
+#ifdef __EMSCRIPTEN__
+#include "web_platform.h"
+#else
+#include "glfw_platform.h"
+#endif
 
 namespace stage::detail {
 
@@ -25,11 +31,18 @@ struct Context {
     RendererState renderer; // renderer.cpp
     GlStateCache glState;   // gl_state_cache.cpp
     TextState text;         // text.cpp
-    // The window system's backend: GLFW on X11.
+#ifdef __EMSCRIPTEN__
+    // The browser's backend: Emscripten's html5.h and WebGL.
+    WebWindowState webWindow; // web_window.cpp
+    WebInputState webInput;   // web_input.cpp
+    WebLoopState webLoop;     // web_loop.cpp
+#else
+    // The desktop's backend: GLFW on X11.
     GlfwWindowState glfwWindow; // glfw_window.cpp
     GlfwInputState glfwInput;   // glfw_input.cpp
     X11ErrorState x11;          // x11_errors.cpp
-    CoreEvents events;          // listeners come and go through Event's own calls
+#endif
+    CoreEvents events; // listeners come and go through Event's own calls
 };
 
 /// The one context. Made on first use and never destroyed, so that functions called from

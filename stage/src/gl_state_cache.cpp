@@ -1,6 +1,7 @@
 #include "gl_state_cache.h"
 
 #include "context.h"
+#include "projection.h"
 
 namespace stage::detail {
 
@@ -10,40 +11,39 @@ GlStateCache& cache() {
     return context().glState;
 }
 
-/// A client-side array on or off, unless the cache says it is already.
-void setClientArray(GLenum array, bool& cached, bool on) {
+void setCapability(GLenum capability, bool& cached, bool on) {
     if (cached == on) {
         return;
     }
     if (on) {
-        glEnableClientState(array);
+        glEnable(capability);
     } else {
-        glDisableClientState(array);
+        glDisable(capability);
     }
     cached = on;
 }
 
-std::uint32_t packRGBA(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
-    return (std::uint32_t(r) << 24) | (std::uint32_t(g) << 16) | (std::uint32_t(b) << 8) |
-           std::uint32_t(a);
+std::uint32_t packRGBA(const std::uint8_t rgba[4]) {
+    return (std::uint32_t(rgba[0]) << 24) | (std::uint32_t(rgba[1]) << 16) |
+           (std::uint32_t(rgba[2]) << 8) | std::uint32_t(rgba[3]);
 }
 
 } // namespace
 
 void glStateContextCreated() {
-    glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
+    for (GLuint a = 0; a < attributeCount; ++a) {
+        glDisableVertexAttribArray(a);
+    }
 
     GlStateCache gl;
     gl.known = true;
-    gl.polygonMode = GL_FILL;
     cache() = gl;
 }
 
@@ -51,61 +51,28 @@ void glStateContextDestroyed() {
     cache() = GlStateCache{};
 }
 
-void setPolygonMode(GLenum mode) {
-    auto& gl = cache();
-    if (gl.polygonMode != static_cast<int>(mode)) {
-        glPolygonMode(GL_FRONT_AND_BACK, mode);
-        gl.polygonMode = static_cast<int>(mode);
-    }
-}
-
 void setBlending(bool on) {
-    auto& gl = cache();
-    if (gl.blend == on) {
-        return;
-    }
-    if (on) {
-        glEnable(GL_BLEND);
-    } else {
-        glDisable(GL_BLEND);
-    }
-    gl.blend = on;
+    setCapability(GL_BLEND, cache().blend, on);
 }
 
-void setColorRGBA(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
+void setDepthTest(bool on) {
+    setCapability(GL_DEPTH_TEST, cache().depthTest, on);
+}
+
+void useProgram(GLuint program) {
     auto& gl = cache();
-    const std::uint32_t packed = packRGBA(r, g, b, a);
-    if (gl.colorKnown && gl.color == packed) {
-        return;
+    if (gl.program != program) {
+        glUseProgram(program);
+        gl.program = program;
     }
-    glColor4ub(r, g, b, a);
-    gl.color = packed;
-    gl.colorKnown = true;
 }
 
 void setTexture(GLuint texture) {
     auto& gl = cache();
-    const bool on = texture != 0;
-    if (gl.texture2D != on) {
-        if (on) {
-            glEnable(GL_TEXTURE_2D);
-        } else {
-            glDisable(GL_TEXTURE_2D);
-        }
-        gl.texture2D = on;
-    }
-    if (on && gl.texture != texture) {
+    if (gl.texture != texture) {
         glBindTexture(GL_TEXTURE_2D, texture);
         gl.texture = texture;
     }
-}
-
-void setColorArray(bool on) {
-    setClientArray(GL_COLOR_ARRAY, cache().colorArray, on);
-}
-
-void setTexCoordArray(bool on) {
-    setClientArray(GL_TEXTURE_COORD_ARRAY, cache().texCoordArray, on);
 }
 
 void bindArrayBuffer(GLuint buffer) {
@@ -124,37 +91,86 @@ void bindElementBuffer(GLuint buffer) {
     }
 }
 
-void setVertexPointer(GLint components, const void* pointer) {
+void setAttributeArray(Attribute a, GLint components, GLenum type, bool normalized, int stride,
+                       std::size_t offset) {
     auto& gl = cache();
-    if (gl.vertexPointer == pointer && gl.vertexComponents == components &&
-        gl.vertexBuffer == gl.arrayBuffer) {
+    if (!gl.arrayOn[a]) {
+        glEnableVertexAttribArray(a);
+        gl.arrayOn[a] = true;
+        // While an array is on, GL's constant value for the attribute may change.
+        if (a == ColorAttribute) {
+            gl.colorConstantKnown = false;
+        } else if (a == OrderAttribute) {
+            gl.orderConstantKnown = false;
+        }
+    }
+    // Each attribute always has the same type, so the buffer, offset, stride and number of
+    // components say it all.
+    if (gl.arrayKnown[a] && gl.arrayBufferOf[a] == gl.arrayBuffer && gl.arrayOffset[a] == offset &&
+        gl.arrayStride[a] == stride && gl.arrayComponents[a] == components) {
         return;
     }
-    glVertexPointer(components, GL_FLOAT, 0, pointer);
-    gl.vertexPointer = pointer;
-    gl.vertexComponents = components;
-    gl.vertexBuffer = gl.arrayBuffer;
+    glVertexAttribPointer(a, components, type, normalized ? GL_TRUE : GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offset));
+    gl.arrayKnown[a] = true;
+    gl.arrayBufferOf[a] = gl.arrayBuffer;
+    gl.arrayOffset[a] = offset;
+    gl.arrayStride[a] = stride;
+    gl.arrayComponents[a] = components;
 }
 
-void setTexCoordPointer(GLint components, const void* pointer) {
+void disableAttributeArray(Attribute a) {
     auto& gl = cache();
-    // Only text uses texture coordinates, always two per vertex.
-    if (gl.texCoordPointer == pointer && gl.texCoordBuffer == gl.arrayBuffer) {
+    if (gl.arrayOn[a]) {
+        glDisableVertexAttribArray(a);
+        gl.arrayOn[a] = false;
+    }
+}
+
+void setConstantColor(const std::uint8_t rgba[4]) {
+    auto& gl = cache();
+    const std::uint32_t packed = packRGBA(rgba);
+    if (gl.colorConstantKnown && gl.colorConstant == packed) {
         return;
     }
-    glTexCoordPointer(components, GL_FLOAT, 0, pointer);
-    gl.texCoordPointer = pointer;
-    gl.texCoordBuffer = gl.arrayBuffer;
+    const float l = Color::limit();
+    glVertexAttrib4f(ColorAttribute, rgba[0] / l, rgba[1] / l, rgba[2] / l, rgba[3] / l);
+    gl.colorConstant = packed;
+    gl.colorConstantKnown = true;
 }
 
-void setColorPointer(const void* pointer) {
+void setConstantOrder(float order) {
     auto& gl = cache();
-    if (gl.colorPointer != pointer) {
-        bindArrayBuffer(0); // the pointer is client memory
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, pointer);
-        gl.colorPointer = pointer;
+    if (gl.orderConstantKnown && gl.orderConstant == order) {
+        return;
     }
-    gl.colorKnown = false;
+    glVertexAttrib1f(OrderAttribute, order);
+    gl.orderConstant = order;
+    gl.orderConstantKnown = true;
+}
+
+void setMatrixUniform(ProgramKind program, GLint location, const Matrix4& projection,
+                      std::uint64_t projectionRevision, const Matrix4& model,
+                      std::uint64_t modelRevision) {
+    auto& u = cache().uniforms[program];
+    if (u.projectionRevision == projectionRevision && u.modelRevision == modelRevision) {
+        return;
+    }
+    if (modelRevision == 0) {
+        glUniformMatrix4fv(location, 1, GL_FALSE, projection.data());
+    } else {
+        glUniformMatrix4fv(location, 1, GL_FALSE, multiply(projection, model).data());
+    }
+    u.projectionRevision = projectionRevision;
+    u.modelRevision = modelRevision;
+}
+
+void setOrderedUniform(ProgramKind program, GLint location, bool on) {
+    auto& u = cache().uniforms[program];
+    if (u.ordered != int(on)) {
+        glUniform1f(location, on ? 1.0f : 0.0f);
+        u.ordered = int(on);
+    }
 }
 
 void forgetBuffer(GLuint buffer) {
@@ -166,29 +182,17 @@ void forgetBuffer(GLuint buffer) {
         gl.elementBuffer = 0;
     }
     // A pointer into a deleted buffer must be set again even if a new buffer gets its name.
-    if (gl.vertexBuffer == buffer) {
-        gl.vertexPointer = nullptr;
-        gl.vertexComponents = 0;
-    }
-    if (gl.texCoordBuffer == buffer) {
-        gl.texCoordPointer = nullptr;
+    for (unsigned int a = 0; a < attributeCount; ++a) {
+        if (gl.arrayBufferOf[a] == buffer) {
+            gl.arrayKnown[a] = false;
+        }
     }
 }
 
-void loadModelview(const Matrix4& matrix, std::uint64_t revision) {
+void forgetTexture(GLuint texture) {
     auto& gl = cache();
-    if (gl.modelview != GlStateCache::Modelview::Matrix || gl.modelviewRevision != revision) {
-        glLoadMatrixf(matrix.data());
-        gl.modelview = GlStateCache::Modelview::Matrix;
-        gl.modelviewRevision = revision;
-    }
-}
-
-void loadIdentityModelview() {
-    auto& gl = cache();
-    if (gl.modelview != GlStateCache::Modelview::Identity) {
-        glLoadIdentity();
-        gl.modelview = GlStateCache::Modelview::Identity;
+    if (gl.texture == texture) {
+        gl.texture = 0;
     }
 }
 

@@ -265,6 +265,11 @@ bool closeRequested() {
     return state().window != nullptr && glfwWindowShouldClose(state().window);
 }
 
+// A desktop context is never taken away while its window lives.
+bool drawingPaused() {
+    return false;
+}
+
 bool enterFullscreen() {
     GlfwWindowState& glfw = state();
     glfwGetWindowPos(glfw.window, &glfw.windowedX, &glfw.windowedY);

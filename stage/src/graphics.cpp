@@ -78,8 +78,9 @@ void drawCircleAt(float x, float y, float z, float radius) {
         *v++ = y + radius * unit[i * 2 + 1];
         *v++ = z;
     }
-    detail::drawVertices(filled ? PrimitiveMode::TriangleFan : PrimitiveMode::LineStrip,
-                         state().scratch.data(), static_cast<std::size_t>(count));
+    detail::drawShape(filled ? PrimitiveMode::TriangleFan : PrimitiveMode::LineStrip,
+                      state().scratch.data(), 3, static_cast<std::size_t>(count), nullptr, 0,
+                      PolyRenderMode::Fill);
 }
 
 void drawLineBetween(const Vec3f& from, const Vec3f& to) {
@@ -93,7 +94,7 @@ void drawLineBetween(const Vec3f& from, const Vec3f& to) {
     v[3] = to.x;
     v[4] = to.y;
     v[5] = to.z;
-    detail::drawVertices(PrimitiveMode::Lines, v, 2);
+    detail::drawShape(PrimitiveMode::Lines, v, 3, 2, nullptr, 0, PolyRenderMode::Fill);
 }
 
 // The style and matrix stacks share their bookkeeping; `name` is "Style" or "Matrix", as in
@@ -354,6 +355,18 @@ void drawLine(float x1, float y1, float x2, float y2) {
 }
 void drawLine(const Vec3f& from, const Vec3f& to) {
     drawLineBetween(from, to);
+}
+
+// The renderer.
+
+void flushDrawing() {
+    if (detail::rendererReady()) {
+        detail::flushStream();
+    }
+}
+
+std::uint64_t getDrawCallCount() {
+    return detail::rendererDrawCalls();
 }
 
 void checkStacksAtFrameEnd() {

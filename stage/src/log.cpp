@@ -1,6 +1,7 @@
 #include "stage/log.h"
 
 #include "context.h"
+#include "platform.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -33,7 +34,9 @@ void deliver(LogLevel level, const std::string& module, const std::string& messa
     if (sink) {
         sink(level, module, message);
     } else {
-        writeLogLine(level, module, message, stdout, stderr);
+        // In a browser warnings too are problems, which its console shows from standard error.
+        std::FILE* out = level >= detail::platform::consoleErrorLevel() ? stderr : stdout;
+        writeLogLine(level, module, message, out, stderr);
     }
 }
 

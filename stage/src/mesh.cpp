@@ -1,4 +1,5 @@
-// Meshes drawn from client memory (Mesh) or from GPU buffers (VboMesh).
+// Meshes drawn through the renderer's stream (Mesh) or from GPU buffers of their own
+// (VboMesh).
 #include "stage/mesh.h"
 
 #include "renderer.h"
@@ -16,24 +17,22 @@ static_assert(StaticDraw == GL_STATIC_DRAW && DynamicDraw == GL_DYNAMIC_DRAW &&
 static_assert(sizeof(Vec3f) == 3 * sizeof(float) && std::is_standard_layout<Vec3f>::value,
               "Vec3f must be three packed floats");
 
-GLenum polygonMode(PolyRenderMode mode) {
-    switch (mode) {
-    case PolyRenderMode::Points:
-        return GL_POINT;
-    case PolyRenderMode::Wireframe:
-        return GL_LINE;
-    case PolyRenderMode::Fill:
-        return GL_FILL;
+/// The most vertices of a VboMesh drawn with the other shapes rather than from its buffers.
+constexpr std::size_t streamedVertices = 64;
+
+/// Whether every vertex lies in the plane z = 0.
+bool flatVertices(const std::vector<Vec3f>& vertices) {
+    for (const Vec3f& v : vertices) {
+        if (v.z != 0.0f) {
+            return false;
+        }
     }
-    return GL_FILL;
+    return true;
 }
 
-/// The range tells GL which vertices the indices reach, so that it need not read the
-/// indices to find out before it copies the colour array (client memory) for the draw.
-void drawIndexed(GLenum primitive, std::size_t vertexCount, std::size_t indexCount,
-                 const void* indices) {
-    glDrawRangeElements(primitive, 0, static_cast<GLuint>(vertexCount - 1),
-                        static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, indices);
+bool isPolygon(PrimitiveMode mode) {
+    return mode == PrimitiveMode::Triangles || mode == PrimitiveMode::TriangleStrip ||
+           mode == PrimitiveMode::TriangleFan;
 }
 
 } // namespace
@@ -78,15 +77,8 @@ void Mesh::draw(PolyRenderMode renderMode) const {
     if (vertices.empty() || !detail::rendererReady()) {
         return;
     }
-    detail::prepareUntexturedDraw(polygonMode(renderMode), vertices.size());
-    detail::bindArrayBuffer(0);
-    detail::setVertexPointer(3, vertices.data());
-    if (hasIndices()) {
-        detail::bindElementBuffer(0);
-        drawIndexed(detail::glPrimitive(mode), vertices.size(), indices.size(), indices.data());
-    } else {
-        glDrawArrays(detail::glPrimitive(mode), 0, static_cast<GLsizei>(vertices.size()));
-    }
+    detail::drawShape(mode, &vertices[0].x, 3, vertices.size(),
+                      hasIndices() ? indices.data() : nullptr, indices.size(), renderMode);
 }
 
 VboMesh::~VboMesh() {
@@ -141,6 +133,7 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
         uploaded = false;
         contextGeneration = generation;
     }
+    const bool shortIndices = vertices.size() <= 65536;
     if (!isUploaded()) {
         if (vertexBuffer == 0) {
             glGenBuffers(1, &vertexBuffer);
@@ -153,23 +146,36 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
                 glGenBuffers(1, &indexBuffer);
             }
             detail::bindElementBuffer(indexBuffer);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                         indices.data(), static_cast<GLenum>(usage));
+            // 16-bit indices where they reach every vertex: what every GL takes.
+            if (shortIndices) {
+                const std::vector<std::uint16_t> narrow(indices.begin(), indices.end());
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                             static_cast<GLsizeiptr>(narrow.size() * sizeof(std::uint16_t)),
+                             narrow.data(), static_cast<GLenum>(usage));
+            } else {
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                             static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                             indices.data(), static_cast<GLenum>(usage));
+            }
+            uploadedShortIndices = shortIndices;
         }
+        uploadedFlat = flatVertices(vertices);
         uploaded = true;
         uploadedRevision = revision;
     }
-
-    detail::prepareUntexturedDraw(polygonMode(renderMode), vertices.size());
-    detail::bindArrayBuffer(vertexBuffer);
-    detail::setVertexPointer(3, nullptr);
-    if (hasIndices()) {
-        detail::bindElementBuffer(indexBuffer);
-        drawIndexed(detail::glPrimitive(mode), vertices.size(), indices.size(), nullptr);
-    } else {
-        glDrawArrays(detail::glPrimitive(mode), 0, static_cast<GLsizei>(vertices.size()));
+    // From the copy this mesh keeps, with the other shapes of the frame: a mesh of a few
+    // vertices, for which a draw call of its own costs far more than carrying its vertices;
+    // outlines and corners, since WebGL has no polygon modes; and 32-bit indices where GL
+    // takes none.
+    if (vertices.size() <= streamedVertices ||
+        (isPolygon(mode) && renderMode != PolyRenderMode::Fill) ||
+        (hasIndices() && !uploadedShortIndices && !detail::rendererHasUintIndices())) {
+        Mesh::draw(renderMode);
+        return;
     }
+    detail::drawFromBuffers(mode, vertexBuffer, vertices.size(), indexBuffer,
+                            uploadedShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                            hasIndices() ? indices.size() : 0, uploadedFlat);
 }
 
 void VboMesh::release() const {

@@ -5,6 +5,7 @@
 #include "renderer.h"
 #include "stage/log.h"
 
+#include <GL/glu.h>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -247,20 +248,13 @@ void Path::draw() const {
     if (!detail::rendererReady()) {
         return;
     }
-    std::size_t longest = 0;
-    for (const auto& outline : outlines) {
-        longest = std::max(longest, outline.size());
-    }
-    detail::prepareUntexturedDraw(GL_FILL, longest);
-    detail::bindArrayBuffer(0);
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const auto& outline = outlines[i];
         if (outline.size() < 2) {
             continue;
         }
-        detail::setVertexPointer(3, outline.data());
-        glDrawArrays(outlineClosed[i] ? GL_LINE_LOOP : GL_LINE_STRIP, 0,
-                     static_cast<GLsizei>(outline.size()));
+        detail::drawShape(outlineClosed[i] ? PrimitiveMode::LineLoop : PrimitiveMode::LineStrip,
+                          &outline[0].x, 3, outline.size(), nullptr, 0, PolyRenderMode::Fill);
     }
 }
 

@@ -1,7 +1,8 @@
-// The seam between the portable window and loop (window.cpp, app.cpp, process.cpp) and the
-// window system. One backend implements these functions: today GLFW on X11 (glfw_window.cpp,
-// glfw_input.cpp, x11_keys.cpp, x11_errors.cpp); a browser backend goes beside it. Nothing
-// else in stage calls the window system.
+// The seam between the portable window and loop (window.cpp, app.cpp, process.cpp, log.cpp)
+// and the window system. One backend, chosen at configure time, implements these functions:
+// on the desktop GLFW on X11 (glfw_window.cpp, glfw_input.cpp, x11_keys.cpp, x11_errors.cpp,
+// desktop_loop.cpp); in a browser Emscripten's html5.h (web_window.cpp, web_input.cpp,
+// web_loop.cpp). Nothing else in stage calls the window system.
 //
 // A backend reports what happens through the portable entry points: input through those of
 // stage/input.h, a new framebuffer size through detail::framebufferResized (window_hooks.h).
@@ -9,6 +10,7 @@
 // delivered as, say) in state of its own. Internal to stage.
 #pragma once
 
+#include "stage/log.h"
 #include "stage/window.h"
 
 #include <string>
@@ -43,6 +45,9 @@ void pollEvents();
 bool closeRequested();
 /// Another program destroyed the window: nothing can be drawn or presented in it any more.
 bool windowLost();
+/// The window stays, but nothing can be drawn into it for now (a browser took its context
+/// away and may give it back); the loop goes on updating.
+bool drawingPaused();
 
 // Placement.
 /// Fills the monitor that holds most of the window, remembering the windowed placement.
@@ -60,5 +65,14 @@ void iconify();
 void restore();
 /// The refresh rate of the monitor that holds the window, in Hz; 0 when unknown.
 double refreshRate();
+
+// The loop and the console.
+/// Runs the started app's frames (detail::stepFrame) until one returns false. On the desktop
+/// this returns then, and runApp finishes the app; in a browser it returns to the browser,
+/// which calls the frames, and never comes back: the backend finishes the app and shuts down
+/// after the last frame itself.
+void runLoop();
+/// The lowest level whose console lines go to standard error rather than standard output.
+LogLevel consoleErrorLevel();
 
 } // namespace stage::detail::platform

@@ -60,7 +60,9 @@ void keepStandardStreamsOpen() {
     }
 }
 
-void shutdown() {
+} // namespace
+
+void shutdownProcess() {
     ProcessState& process = context().process;
     if (process.shutDown) {
         return;
@@ -69,8 +71,6 @@ void shutdown() {
     destroyWindow();
     platform::terminate();
 }
-
-} // namespace
 
 double monotonicSeconds() {
     using Clock = std::chrono::steady_clock;
@@ -87,7 +87,7 @@ void initProcess() {
     // A log reader that went away (swarm | head) must not end the program: writes to its
     // pipe fail quietly instead.
     std::signal(SIGPIPE, SIG_IGN);
-    std::atexit(shutdown);
+    std::atexit(shutdownProcess);
     installHandlers();
     seedRandom();
     process.clockStart = monotonicSeconds();

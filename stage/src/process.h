@@ -8,6 +8,10 @@ namespace stage::detail {
 /// the clock. Later calls do nothing.
 void initProcess();
 
+/// The shutdown routine, which initProcess registers to run at exit: closes the window and lets
+/// go of the window system. Once; later calls do nothing.
+void shutdownProcess();
+
 /// Takes the signal that arrived since the last call (0 when none): logs its name and asks
 /// the loop to end. Returns whether there was one.
 bool handlePendingSignal();

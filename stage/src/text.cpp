@@ -1,5 +1,5 @@
 // Bitmap text: the layout of the 8 x 14 cells, and drawing them as textured quads from a
-// glyph atlas (one GL_ALPHA texture per context) in a pixel-exact view.
+// glyph atlas (one GL_ALPHA texture per context) in the window's pixels.
 #include "stage/text.h"
 
 #include "bitmap_font.h"
@@ -123,10 +123,12 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
     }
 
     auto& atlas = detail::context().text;
-    auto& corners = atlas.corners;
-    auto& texCoords = atlas.texCoords;
-    corners.clear(); // keeps the storage: text allocates only when it grows
-    texCoords.clear();
+    const unsigned long long generation = detail::rendererContextGeneration();
+    if (atlas.glyphTexture == 0 || atlas.glyphTextureGeneration != generation) {
+        // An atlas of an earlier context went with it; its name means nothing here.
+        atlas.glyphTexture = makeGlyphAtlas();
+        atlas.glyphTextureGeneration = generation;
+    }
     forEachCell(text, px, py, [&](unsigned char c, int left, int top) {
         const std::uint8_t* glyph = getBitmapGlyph(c);
         if (isBlank(glyph)) {
@@ -141,32 +143,16 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
         const float y0 = float(top);
         const float x1 = x0 + bitmapCellWidth;
         const float y1 = y0 + bitmapCellHeight;
-        corners.insert(corners.end(), {x0, y0, x1, y0, x1, y1, x0, y1});
-        texCoords.insert(texCoords.end(), {u0, v0, u1, v0, u1, v1, u0, v1});
+        detail::StreamVertex* v = detail::appendTexturedQuad(atlas.glyphTexture);
+        const float corners[4][4] = {
+            {x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
+        for (int i = 0; i < 4; ++i) {
+            v[i].x = corners[i][0];
+            v[i].y = corners[i][1];
+            v[i].p = corners[i][2];
+            v[i].q = corners[i][3];
+        }
     });
-    if (corners.empty()) {
-        return;
-    }
-
-    const unsigned long long generation = detail::rendererContextGeneration();
-    if (atlas.glyphTexture == 0 || atlas.glyphTextureGeneration != generation) {
-        // An atlas of an earlier context went with it; its name means nothing here.
-        atlas.glyphTexture = makeGlyphAtlas();
-        atlas.glyphTextureGeneration = generation;
-    }
-    detail::loadPixelProjection();
-    const Color& c = getStyle().color;
-    detail::setColorArray(false); // one colour for every glyph: GL's current colour
-    detail::setColorRGBA(c.r, c.g, c.b, c.a);
-    detail::setBlending(true);
-    detail::setTexture(atlas.glyphTexture);
-    detail::bindArrayBuffer(0);
-    detail::setTexCoordArray(true);
-    detail::setVertexPointer(2, corners.data());
-    detail::setTexCoordPointer(2, texCoords.data());
-    detail::setPolygonMode(GL_FILL);
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(corners.size() / 2));
-    detail::restoreProjection();
 }
 
 namespace detail {
@@ -175,6 +161,7 @@ void releaseGlyphAtlas() {
     TextState& atlas = context().text;
     if (atlas.glyphTexture != 0 && rendererReady() &&
         atlas.glyphTextureGeneration == rendererContextGeneration()) {
+        forgetTexture(atlas.glyphTexture);
         glDeleteTextures(1, &atlas.glyphTexture);
     }
     atlas.glyphTexture = 0;

@@ -190,6 +190,17 @@ void framebufferResized(int width, int height) {
     }
 }
 
+void fullscreenEnded() {
+    WindowState& win = state();
+    if (win.mode != WindowMode::Fullscreen) {
+        return;
+    }
+    win.mode = WindowMode::Windowed;
+    applySwapInterval();
+    loopMonitorChanged();
+    platform::refreshFramebufferSize();
+}
+
 void showWindowOnce() {
     WindowState& win = state();
     if (win.shown || !win.open) {
@@ -203,8 +214,8 @@ void showWindowOnce() {
 
 bool framebufferPresentable() {
     const WindowState& win = state();
-    return win.open && !platform::windowLost() && win.width > 0 && win.height > 0 &&
-           rendererCanPresent(win.width, win.height);
+    return win.open && !platform::windowLost() && !platform::drawingPaused() && win.width > 0 &&
+           win.height > 0 && rendererCanPresent(win.width, win.height);
 }
 
 void swapBuffers() {

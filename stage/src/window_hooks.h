@@ -8,8 +8,8 @@ namespace stage::detail {
 /// Shows the window (once, after the first update) unless the settings keep it hidden.
 void showWindowOnce();
 /// Whether there are pixels to draw and present: false while minimised (0 x 0), once the
-/// window is lost, or when the window outgrows what GL can draw whole (the driver may fail
-/// on presenting such a frame).
+/// window is lost, while drawing is paused (a lost context), or when the window outgrows
+/// what GL can draw whole (the driver may fail on presenting such a frame).
 bool framebufferPresentable();
 /// Presents the frame when the framebuffer is presentable.
 void swapBuffers();
@@ -23,5 +23,8 @@ double monitorRefreshRate();
 /// The framebuffer now measures width x height; fires windowResized unless that size was
 /// already reported.
 void framebufferResized(int width, int height);
+/// The window system left full screen by itself (a browser's own Escape, or its refusal):
+/// the window is windowed again.
+void fullscreenEnded();
 
 } // namespace stage::detail

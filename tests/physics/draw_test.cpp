@@ -332,20 +332,30 @@ TEST_F(BodyDrawing, DebugRendererDrawsAtItsScaleInTheEnginesColour) {
 
 // Drawing a body every frame allocates nothing once its first draw has filled the GPU
 // buffers: the rectangle's mesh is tessellated at setup, not per draw.
-TEST_F(BodyDrawing, DrawingAllocatesNothingAfterTheFirstFrame) {
+TEST_F(BodyDrawing, DrawingAllocatesNothingOnceTheDriverHasWarmedUp) {
     auto c = circle();
     auto sleeper = circle(20.0f);
     sleeper->getBody()->SetAwake(false);
     auto r = rect();
-    c->draw();
-    sleeper->draw();
-    r->draw();
     ASSERT_TRUE(alloc::seesAllocations());
-    alloc::Scope scope;
-    for (int frame = 0; frame < 10; ++frame) {
+    const auto frame = [&] {
         c->draw();
         sleeper->draw();
         r->draw();
+        stage::flushDrawing(); // as the loop ends a frame
+    };
+    // Mesa's software rasteriser compiles (with LLVM, through operator new) a variant of its
+    // vertex pipeline in a later frame than the first; the frames before two in a row that
+    // allocate nothing are the warm-up.
+    int quiet = 0;
+    for (int warmup = 0; warmup < 10 && quiet < 2; ++warmup) {
+        alloc::Scope scope;
+        frame();
+        quiet = scope.allocations() == 0 ? quiet + 1 : 0;
+    }
+    alloc::Scope scope;
+    for (int i = 0; i < 10; ++i) {
+        frame();
     }
     EXPECT_EQ(scope.allocations(), 0u);
 }

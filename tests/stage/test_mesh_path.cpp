@@ -288,6 +288,24 @@ TEST_P(MeshDraws, AWireframeDrawLeavesLaterShapesFilled) {
     EXPECT_TRUE(pixelNear(image, 104, 46, red)) << "filled after a wireframe"; // off both diagonals
 }
 
+TEST_P(MeshDraws, APointsDrawLightsTheCornersAlone) {
+    setColor(0, 0, 255);
+    square(GetParam(), 40, 40)->draw(PolyRenderMode::Points);
+    const Image image = readBack();
+    // A point on a pixel's corner lights one of the four pixels round it.
+    for (const auto& corner : {std::array<int, 2>{40, 40}, {60, 40}, {40, 60}, {60, 60}}) {
+        bool lit = false;
+        for (int dy = -1; dy <= 0; ++dy) {
+            for (int dx = -1; dx <= 0; ++dx) {
+                lit |= image.at(corner[0] + dx, corner[1] + dy) == blue;
+            }
+        }
+        EXPECT_TRUE(lit) << "no point at " << corner[0] << ", " << corner[1];
+    }
+    EXPECT_TRUE(pixelNear(image, 50, 50, white)) << "points have no inside";
+    EXPECT_TRUE(pixelNear(image, 50, 40, white)) << "points have no edges";
+}
+
 INSTANTIATE_TEST_SUITE_P(, MeshDraws,
                          ::testing::Values(MeshCase{"meshIndexed", Storage::Client, true},
                                            MeshCase{"meshStrip", Storage::Client, false},

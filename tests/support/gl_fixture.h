@@ -56,7 +56,9 @@ public:
     std::vector<unsigned char> data; // GL's order: bottom row first
 };
 
+/// Draws what stage has collected, then reads it back.
 inline Image readBack() {
+    stage::flushDrawing();
     Image image(stage::getWidth(), stage::getHeight());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);

@@ -40,6 +40,7 @@ Picture SketchTest::drawAndRead() {
     stage::background(stage::getBackgroundColor());
     stage::setupScreen();
     app->draw();
+    stage::flushDrawing();
     glFinish();
 
     Picture picture;

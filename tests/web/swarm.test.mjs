@@ -1,9 +1,12 @@
 // The sketch on its page in headless Chromium: the same behaviour as on the desktop, read
 // from the picture the way the desktop end-to-end tests read it. Needs the web build of the
-// sketch (build-web/app/swarm.js, configured with SWARM_WEB_APP=ON). Run: npm run test:swarm.
+// sketch (build-web/app/swarm.js). Run: npm run test:swarm (npm test runs the smoke test too).
 //
 // What these tests expect of the program beyond the page's seam (web/swarm.html):
 // Module.swarmSetLogLevel(level) sets stage's log threshold (0 verbose) from JavaScript.
+//
+// Headless Chromium's full screen fills its window, the viewport, whatever window.screen
+// says (800 x 600); a browser on a desktop makes the two the same.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
@@ -31,11 +34,13 @@ after(async () => {
   await server?.close();
 });
 
-// The page opened and running, with its overlay readable at least once.
-async function openSwarm(viewport) {
+// The page opened and running, with its overlay readable at least once. Scaled down to fit
+// a small viewport the overlay's glyphs are no longer whole pixels: `readable` false skips it.
+async function openSwarm(viewport, { readable = true } = {}) {
   const opened = await openPage(browser, server.url + 'swarm.html', viewport);
   await waitForState(opened.page, 'running');
   opened.overlay = async () => readOverlay((await canvasPicture(opened.page)).picture);
+  if (!readable) return opened;
   const first = await waitUntil(async () => {
     const o = await opened.overlay();
     return o[0] === 'Press [c] for circles' && o;
@@ -44,17 +49,23 @@ async function openSwarm(viewport) {
   return opened;
 }
 
+const isFullscreen = (page) => page.evaluate(() => document.fullscreenElement?.id === 'canvas');
+const viewportSize = (page) => page.evaluate(() => [window.innerWidth, window.innerHeight]);
+
 const bodiesShown = (overlay) => Number((/^Total Bodies: (\d+)$/.exec(overlay[2] ?? '') ?? [])[1] ?? -1);
 
-// Polls the picture until the bodies' median distance from framebuffer pixel (x, y) lies in
-// [low, high]; returns the last median, in framebuffer pixels.
-async function ringSettles(page, x, y, low, high) {
+// Polls the picture until the bodies' median distance from framebuffer pixel (x, y) has lain
+// in [low, high] for three pictures in a row (a ring on its way out or in passes through any
+// range once); returns the last median, in framebuffer pixels. `colors` picks the bodies.
+async function ringSettles(page, x, y, low, high, colors = bodyColors) {
   let last = 0;
+  let inARow = 0;
   await waitUntil(async () => {
     const { picture, framebufferWidth } = await canvasPicture(page);
     const s = picture.width / framebufferWidth; // the picture is of the canvas as shown
-    last = picture.medianDistance(bodyColors, x * s, y * s) / s;
-    return last >= low && last <= high;
+    last = picture.medianDistance(colors, x * s, y * s) / s;
+    inARow = last >= low && last <= high ? inARow + 1 : 0;
+    return inARow >= 3;
   });
   return last;
 }
@@ -118,25 +129,100 @@ describe('the swarm on its page', () => {
     assert.equal(overlay[3], 'Total Joints: 0');
   });
 
-  test('t fills the screen and t again gives back 1280 x 720', async () => {
+  // Entered by t each time; left by t, by the browser itself (as its own Escape or its
+  // menu do: document.exitFullscreen), and by Escape at the page. Each time the canvas and
+  // its framebuffer are 1280 x 720 again and the toy runs on; after the browser's own exit,
+  // t enters again, so the program knows it is windowed.
+  for (const [how, leave] of [
+    ['t', (page) => pressKeys(page, ['t'])],
+    ['the browser', (page) => page.evaluate(() => document.exitFullscreen())],
+    ['Escape', (page) => pressKeys(page, ['Escape'])],
+  ]) {
+    test(`t fills the screen, and leaving it by ${how} gives back 1280 x 720`, async () => {
+      const { page } = opened;
+      for (let round = 0; round < 2; ++round) {
+        await pressKeys(page, ['t']);
+        assert.ok(await waitUntil(() => isFullscreen(page), 10_000), `round ${round}: not full screen`);
+        const [width, height] = await viewportSize(page);
+        const filled = await waitUntil(async () => {
+          const c = await canvasPicture(page);
+          return c.width === width && c.height === height && c.framebufferWidth === width &&
+                 c.framebufferHeight === height && c;
+        }, 10_000);
+        assert.ok(filled, `round ${round}: the canvas and its framebuffer do not fill the ${width} x ${height} screen`);
+        assert.equal(bodiesShown(readOverlay(filled.picture)), 200);
+        await leave(page);
+        const back = await waitUntil(async () => {
+          const c = await canvasPicture(page);
+          return c.width === 1280 && c.height === 720 && c.framebufferWidth === 1280 &&
+                 c.framebufferHeight === 720 && c;
+        }, 10_000);
+        assert.ok(back, `round ${round}: the canvas is not 1280 x 720 again`);
+        assert.equal(await isFullscreen(page), false);
+        assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+        assert.equal(bodiesShown(readOverlay(back.picture)), 200);
+      }
+    });
+  }
+
+  test('a held key repeats: c and b held add a body at every repeat, as presses do', async () => {
     const { page } = opened;
-    const screen = await page.evaluate(() => [window.screen.width, window.screen.height]);
-    await pressKeys(page, ['t']);
-    const full = await waitUntil(() => page.evaluate(() => document.fullscreenElement !== null), 10_000);
-    assert.ok(full, 'no element went full screen');
-    const filled = await waitUntil(async () => {
-      const c = await canvasPicture(page);
-      return c.width === screen[0] && c.height === screen[1] && c;
-    }, 10_000);
-    assert.ok(filled, `the canvas does not fill the ${screen[0]} x ${screen[1]} screen`);
-    assert.equal(bodiesShown(readOverlay(filled.picture)), 200);
-    await pressKeys(page, ['t']);
-    const back = await waitUntil(async () => {
-      const c = await canvasPicture(page);
-      return c.width === 1280 && c.height === 720 && c.framebufferWidth === 1280 && c;
-    }, 10_000);
-    assert.ok(back, 'the canvas is not 1280 x 720 again');
-    assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+    await page.focus('#canvas');
+    for (const key of ['c', 'b']) {
+      // Puppeteer marks every further keydown of a held key as an auto-repeat.
+      for (let i = 0; i < 6; ++i) await page.keyboard.down(key);
+      await page.keyboard.up(key);
+    }
+    const grown = await waitUntil(async () => bodiesShown(await opened.overlay()) === 212, 10_000);
+    assert.ok(grown, `bodies shown: ${bodiesShown(await opened.overlay())}`);
+  });
+
+  // The rectangles, whose ring is the plainer sign of the button (at 200 or 300 px) while
+  // the circles, flung by the drag, take their time to come back.
+  test('a button let go past the canvas is let go: the ring is back at 200 px', async () => {
+    const { page } = opened;
+    const rects = [bodyColors[1]];
+    await movePointer(page, 640, 360);
+    await page.mouse.down();
+    let median = await ringSettles(page, 640, 360, 260, 330, rects);
+    assert.ok(inRange(median, 260, 330), `median distance with the button held ${median}`);
+    // Below the canvas, over the status line, and let go there.
+    const below = await pagePoint(page, 640, 735);
+    await page.mouse.move(below.x, below.y, { steps: 4 });
+    await page.mouse.up();
+    await movePointer(page, 640, 360);
+    median = await ringSettles(page, 640, 360, 170, 230, rects);
+    assert.ok(inRange(median, 170, 230), `median distance after the release ${median}`);
+  });
+
+  test('a context the browser takes away pauses drawing and says so; given back, drawing resumes', async () => {
+    const { page, log } = opened;
+    await movePointer(page, 640, 360); // the whole ring on the canvas
+    await page.evaluate(() => {
+      window.loseContext = document.getElementById('canvas').getContext('webgl')
+          .getExtension('WEBGL_lose_context');
+      window.loseContext.loseContext();
+    });
+    await waitForState(page, 'context-lost');
+    assert.equal(await statusText(page),
+                 'The browser took the WebGL context away; drawing resumes when it gives it back.');
+    // A warning, which the browser's console shows as a problem only from console.error.
+    const lost = await waitForLine(log, /^\[warning\] the browser took the WebGL context away/);
+    assert.equal(lost.type, 'error');
+    const draws = await drawCalls(page);
+    await new Promise((done) => setTimeout(done, 500));
+    assert.equal(await drawCalls(page), draws, 'frames were drawn without a context');
+    await page.evaluate(() => window.loseContext.restoreContext());
+    await waitForState(page, 'context-restored');
+    // The bodies are drawn again, the overlay too, and a c still adds one.
+    await pressKeys(page, ['c']);
+    const again = await waitUntil(async () => bodiesShown(await opened.overlay()) === 201, 10_000);
+    assert.ok(again, 'the overlay is not drawn again after the context came back');
+    assert.ok(await drawCalls(page) > draws);
+    const { picture } = await canvasPicture(page);
+    assert.ok(picture.countColors(bodyColors) > 1000, 'no bodies drawn after the context came back');
+    assert.deepEqual(log.errors, []);
+    assert.deepEqual(log.lines.filter((l) => l.type === 'error' && !/\[warning\]/.test(l.text)), []);
   });
 
   test('Escape ends it: the status line, a release line per body, then no more frames', async () => {
@@ -166,15 +252,33 @@ describe('the swarm on a touch screen and in a small viewport', () => {
   });
 
   test('in a 640 x 360 viewport the scaled canvas rings the pointer where it is on screen', async () => {
-    const { page } = await openSwarm({ width: 640, height: 360 });
+    const { page } = await openSwarm({ width: 640, height: 360 }, { readable: false });
     const shown = await canvasPicture(page);
     assert.ok(shown.width <= 640 && shown.height <= 360, `shown ${shown.width} x ${shown.height}`);
     // The pointer at a point of the page; the ring must form round the framebuffer pixel
     // shown there.
     const point = await pagePoint(page, 900, 300);
     await page.mouse.move(point.x, point.y, { steps: 4 });
-    const median = await ringSettles(page, 900, 300, 170, 230);
+    // The rectangles: off the centre the circles settle farther out than 200 px (their pull
+    // grows with their distance from the origin), by up to 80 px here.
+    const median = await ringSettles(page, 900, 300, 170, 230, [bodyColors[1]]);
     assert.ok(inRange(median, 170, 230), `median distance ${median}`);
+    await page.close();
+  });
+});
+
+describe('the swarm on a screen of two device pixels to the CSS pixel', () => {
+  test('the framebuffer has every device pixel and the pointer lands where it is', async () => {
+    const { page, log } = await openSwarm({ deviceScaleFactor: 2 });
+    const shown = await canvasPicture(page);
+    assert.deepEqual([shown.width, shown.height, shown.framebufferWidth, shown.framebufferHeight],
+                     [1280, 720, 2560, 1440]);
+    assert.equal(bodiesShown(readOverlay(shown.picture)), 200);
+    // The rectangles, as in the small viewport.
+    await movePointer(page, 1600, 900);
+    const median = await ringSettles(page, 1600, 900, 170, 230, [bodyColors[1]]);
+    assert.ok(inRange(median, 170, 230), `median distance ${median}`);
+    assert.deepEqual(log.errors, []);
     await page.close();
   });
 });

@@ -6,7 +6,9 @@
 
 #include <array>
 
-class PhysicsCircle : public PhysicsShape {
+// Final: the base's destructor is not virtual, so a body is destroyed through its own class,
+// and through nothing derived from it.
+class PhysicsCircle final : public PhysicsShape {
 public:
     PhysicsCircle() = default;
     ~PhysicsCircle() = default;

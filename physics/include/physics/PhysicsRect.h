@@ -8,7 +8,9 @@
 #include <array>
 #include <box2d/b2_polygon_shape.h>
 
-class PhysicsRect : public PhysicsShape {
+// Final: the base's destructor is not virtual, so a body is destroyed through its own class,
+// and through nothing derived from it.
+class PhysicsRect final : public PhysicsShape {
 public:
     PhysicsRect() = default;
     ~PhysicsRect() = default;

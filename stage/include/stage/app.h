@@ -58,6 +58,9 @@ public:
 /// Runs the app until the window closes (or another program destroys it), Escape is pressed
 /// or a termination signal arrives, paced by vertical sync (or, where the swap does not wait,
 /// by the monitor's refresh rate). Takes ownership and releases the app at the end. Returns 0.
+/// In a browser it returns to the browser, which calls a frame at each display refresh, and
+/// never comes back: after the last frame the app is released, the window closed and the
+/// page told that the program has ended.
 int runApp(std::shared_ptr<BaseApp> app);
 int runApp(BaseApp* app);
 

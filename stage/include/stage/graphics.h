@@ -11,6 +11,7 @@
 #include "stage/types.h"
 
 #include <array>
+#include <cstdint>
 
 namespace stage {
 
@@ -91,6 +92,16 @@ void drawCircle(float x, float y, float radius);
 void drawCircle(const Vec3f& centre, float radius);
 void drawLine(float x1, float y1, float x2, float y2);
 void drawLine(const Vec3f& from, const Vec3f& to);
+
+// The renderer. Shapes are collected and go to GL together, in as few calls as the changes
+// of state between them allow; the picture is the same as if each were drawn at once.
+/// Draws what has been collected so far. The loop does it at the end of every frame, before
+/// the buffers are swapped; a program that reads pixels back with GL itself, or draws with
+/// GL beside stage, calls it first.
+void flushDrawing();
+/// How many draw calls the renderer has made to GL since the program started: the
+/// difference over a frame is that frame's number of calls.
+std::uint64_t getDrawCallCount();
 
 /// Checks the style and matrix stacks at the end of a frame: a push without its pop is
 /// reported with a warning and the stacks are reset. The loop calls it after every draw.

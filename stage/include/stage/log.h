@@ -4,7 +4,9 @@
 // Console format, one line per message: "[level  ] module: message". The level name is
 // padded to seven characters ("verbose", "notice ", "warning", " error ", " fatal "); the
 // "module: " part appears only when there is a module. Levels below error go to standard
-// output, error and fatal to standard error. Main thread only.
+// output, error and fatal to standard error; in a browser, whose console shows only
+// console.error's lines as problems, warnings go to standard error too (console.error), the
+// rest to standard output (console.log). Main thread only.
 #pragma once
 
 #include <cstdio>

@@ -1,5 +1,5 @@
-// Meshes: vertex and index lists drawn in one call, and VboMesh, which keeps them in GPU
-// buffers.
+// Meshes: vertex and index lists, drawn with the other shapes of the frame, and VboMesh,
+// which keeps them in GPU buffers and draws from those.
 #pragma once
 
 #include "stage/types.h"
@@ -70,8 +70,10 @@ protected:
     std::uint64_t revision = 0;
 };
 
-/// A mesh whose data lives in GPU buffers, uploaded at the first draw after a change. The
-/// buffers are released with the mesh (or with the GL context, whichever goes first).
+/// A mesh whose data lives in GPU buffers, uploaded at the first draw after a change, and
+/// drawn from them; one of at most 64 vertices is drawn with the other shapes of the frame,
+/// from the copy it keeps, since a draw call of its own would cost more. The buffers are
+/// released with the mesh (or with the GL context, whichever goes first).
 class VboMesh : public Mesh {
 public:
     VboMesh() = default;
@@ -102,6 +104,8 @@ private:
     mutable unsigned long long contextGeneration = 0; // which GL context owns the buffers
     mutable bool uploaded = false; // the buffers hold the data of uploadedRevision
     mutable std::uint64_t uploadedRevision = 0;
+    mutable bool uploadedShortIndices = false; // 16-bit indices in the index buffer
+    mutable bool uploadedFlat = false;         // every vertex uploaded has z = 0
 };
 
 } // namespace stage

@@ -1,6 +1,13 @@
 // The window: opening it with its OpenGL 2.1 context, its framebuffer size, full screen,
 // vertical sync and the other window-system settings. Sizes are framebuffer pixels, which on
 // dense displays are more than the window system's screen units. Main thread only.
+//
+// In a browser the window is the page's canvas with a WebGL 1 context instead: its size on
+// the page is the page's, its framebuffer the size asked for in CSS pixels times the device
+// pixel ratio; full screen is the browser's for the canvas (asked for in answer to a key or a
+// click, and left by the browser's Escape too); a browser that gives no WebGL fails the
+// window as a missing context does, with the reason "no WebGL: ...", and the page's status
+// line says so.
 #pragma once
 
 #include <string>

@@ -1,0 +1,184 @@
+// The renderer's stream: shapes of different kinds go to GL together, in a number of draw
+// calls that does not grow with the number of shapes, and the picture is still what drawing
+// them one by one in order gives.
+#include "gl_fixture.h"
+#include "stage/graphics.h"
+#include "stage/mesh.h"
+#include "stage/text.h"
+#include "stage/utils.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace stage;
+using namespace gltest;
+
+constexpr float cx = 160.5f; // centres on half pixels put a line on one pixel row
+constexpr float cy = 120.5f;
+
+/// A disc of `segments` triangles as a fan, for a VboMesh drawn from its own buffers (more
+/// vertices than the stream takes meshes of).
+std::unique_ptr<VboMesh> bigDisc(float radius, int segments = 100) {
+    auto mesh = std::make_unique<VboMesh>();
+    mesh->setMode(PrimitiveMode::TriangleFan);
+    mesh->addVertex({cx, cy});
+    for (int i = 0; i <= segments; ++i) {
+        const double a = 2 * pi * i / segments;
+        mesh->addVertex({cx + radius * float(std::cos(a)), cy + radius * float(std::sin(a))});
+    }
+    return mesh;
+}
+
+/// A body as the sketch draws one: a disc, a black radius line over it, and a small
+/// rectangle's mesh beside it.
+void drawBody(float x, float y, VboMesh& box) {
+    setColor(255, 0, 0);
+    drawCircle(x, y, 4);
+    pushStyle();
+    enableAlphaBlending();
+    setColor(0);
+    drawLine(x, y, x + 4, y);
+    popStyle();
+    pushMatrix();
+    translate(x, y + 6);
+    setColor(0, 0, 255);
+    box.draw();
+    popMatrix();
+}
+
+using Stream = GlTest;
+
+TEST_F(Stream, DrawCallsDoNotGrowWithTheNumberOfBodies) {
+    VboMesh box;
+    box = quad(-2, -2, 4, 4);
+    const auto callsFor = [&](int bodies) {
+        beginFrame();
+        const std::uint64_t before = getDrawCallCount();
+        for (int i = 0; i < bodies; ++i) {
+            drawBody(float(10 + (i * 7) % 300), float(10 + (i * 13) % 220), box);
+        }
+        flushDrawing();
+        return getDrawCallCount() - before;
+    };
+    const std::uint64_t few = callsFor(5);
+    const std::uint64_t many = callsFor(300);
+    EXPECT_GT(few, 0u) << "nothing was counted";
+    EXPECT_EQ(many, few);
+    EXPECT_LE(many, 3u) << "discs, lines and meshes each need a call at most";
+}
+
+/// A shape that covers the pixel (160, 120) in the colour given.
+struct Shape {
+    const char* name;
+    std::function<void(const Color&)> draw;
+};
+
+const Shape shapes[] = {
+    {"disc",
+     [](const Color& c) {
+         setColor(c);
+         drawCircle(cx, cy, 30);
+     }},
+    {"line",
+     [](const Color& c) {
+         setColor(c);
+         drawLine(cx - 40, cy, cx + 40, cy);
+     }},
+    {"bufferedMesh",
+     [](const Color& c) {
+         setColor(c);
+         bigDisc(30)->draw();
+     }},
+    // Off the plane z = 0 (at the centre of the view, where lifting it moves nothing).
+    {"liftedDisc",
+     [](const Color& c) {
+         setColor(c);
+         drawCircle(Vec3f{cx, cy, 50}, 30);
+     }},
+    {"points",
+     [](const Color& c) {
+         setColor(c);
+         Mesh dots;
+         dots.setMode(PrimitiveMode::Points);
+         dots.addVertex({cx, cy});
+         dots.draw();
+     }},
+};
+
+struct OrderCase {
+    const Shape* first;
+    const Shape* second;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* out) {
+    *out << c.first->name << " then " << c.second->name;
+}
+
+class DrawingOrder : public GlTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(DrawingOrder, TheLaterShapeCoversTheEarlierWhateverTheirKinds) {
+    const Color earlier(255, 0, 0), later(0, 0, 255);
+    GetParam().first->draw(earlier);
+    GetParam().second->draw(later);
+    const Image image = readBack();
+    EXPECT_TRUE(pixelNear(image, 160, 120, rgb(later)));
+}
+
+std::vector<OrderCase> everyPair() {
+    std::vector<OrderCase> cases;
+    for (const Shape& a : shapes) {
+        for (const Shape& b : shapes) {
+            if (&a != &b) {
+                cases.push_back({&a, &b});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(, DrawingOrder, ::testing::ValuesIn(everyPair()), [](const auto& info) {
+    return std::string(info.param.first->name) + "Then" + info.param.second->name;
+});
+
+TEST_F(Stream, TranslucentShapesBlendOverWhatWasDrawnBeforeThem) {
+    // Opaque shapes that wait in the stream must reach the picture before a translucent one
+    // blends over them, and an opaque one after it covers it.
+    setColor(255, 0, 0);
+    drawCircle(cx, cy, 30);
+    setColor(0, 255, 0);
+    drawLine(cx - 40, cy + 10, cx + 40, cy + 10);
+    enableAlphaBlending();
+    setColor(0, 0, 255, 128);
+    drawCircle(cx, cy, 20);
+    disableAlphaBlending();
+    setColor(0);
+    drawLine(cx - 40, cy, cx + 40, cy);
+    const Image image = readBack();
+    EXPECT_TRUE(pixelNear(image, 160, 110, {127, 0, 128})); // blue over the red disc
+    EXPECT_TRUE(pixelNear(image, 160, 130, {0, 127, 128})); // blue over the green line
+    EXPECT_TRUE(pixelNear(image, 190, 130, {0, 255, 0}));   // the green line over the disc
+    EXPECT_TRUE(pixelNear(image, 160, 120, {0, 0, 0}));     // the opaque line over both
+}
+
+TEST_F(Stream, AContextMadeAgainDrawsWithProgramsAndBuffersOfItsOwn) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        setColor(255, 0, 0);
+        drawCircle(cx, cy, 30);
+        bigDisc(10)->draw();
+        drawBitmapString("A", 20, 30);
+        const Image image = readBack();
+        EXPECT_TRUE(pixelNear(image, 160 + 20, 120, red));
+        EXPECT_TRUE(pixelNear(image, 160, 120, red));
+        EXPECT_TRUE(pixelNear(image, 21, 26, red)); // 'A' row 7, column 1
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        destroyWindow();
+        open(hiddenWindow());
+    }
+}
+
+} // namespace
