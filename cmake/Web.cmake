@@ -76,9 +76,32 @@ if(DEFINED ENV{NODE_PATH} AND NOT "$ENV{NODE_PATH}" STREQUAL "")
   string(APPEND SWARM_WEB_NODE_PATH ":$ENV{NODE_PATH}")
 endif()
 
+# The tools emcc runs and the cache it reads its system headers and libraries from, as its
+# own configuration names them, for the package check in tests/packages.
+get_filename_component(emscripten_bin "${CMAKE_CXX_COMPILER}" DIRECTORY)
+foreach(key LLVM_ROOT LLVM_ADD_VERSION BINARYEN_ROOT NODE_JS CACHE)
+  execute_process(COMMAND "${emscripten_bin}/em-config" ${key} OUTPUT_VARIABLE value
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  # NODE_JS may be a list, "['/usr/bin/node']": its first word is the program.
+  if(value MATCHES "^\\['([^']*)'")
+    set(value "${CMAKE_MATCH_1}")
+  endif()
+  set(em_${key} "${value}")
+endforeach()
+if(em_LLVM_ADD_VERSION)
+  set(em_LLVM_ADD_VERSION "-${em_LLVM_ADD_VERSION}")
+endif()
+set(SWARM_WEB_CLANG "${em_LLVM_ROOT}/clang++${em_LLVM_ADD_VERSION}" CACHE INTERNAL "")
+set(SWARM_WEB_WASM_LD "${em_LLVM_ROOT}/wasm-ld${em_LLVM_ADD_VERSION}" CACHE INTERNAL "")
+set(SWARM_WEB_WASM_OPT "${em_BINARYEN_ROOT}/bin/wasm-opt" CACHE INTERNAL "")
+set(SWARM_WEB_NODE "${em_NODE_JS}" CACHE INTERNAL "")
+set(SWARM_WEB_EMSCRIPTEN_CACHE "${em_CACHE}" CACHE INTERNAL "")
+
+# Every web program links through this: emcc's JavaScript tools need NODE_PATH, and wasm-ld
+# has no --dependency-file, so web_link.sh writes link.d from its --trace instead.
 function(swarm_web_link target)
   set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER
-                        "${CMAKE_COMMAND};-E;env;NODE_PATH=${SWARM_WEB_NODE_PATH}")
+                        "${CMAKE_COMMAND};-E;env;NODE_PATH=${SWARM_WEB_NODE_PATH};${SWARM_CMAKE_DIR}/web_link.sh;${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/link.d")
 endfunction()
 
 # A program for Node.js rather than the page (the benchmarks): one .js file with the

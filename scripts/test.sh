@@ -68,12 +68,22 @@ web_pass() {
   emcmake cmake -S "$root" -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DSWARM_WEB_APP=ON \
     -DSWARM_WARNINGS_AS_ERRORS=ON ${SWARM_WEB_CMAKE_ARGS:-} >/dev/null || return
   cmake --build "$web_build" -j"$(nproc)" || return
+  # What the web build read and the browser tests run must come from what this installed too.
+  local packages_status=0
+  echo "== Packages of $web_build"
+  "$root/tests/packages/check_packages.sh" --also "$(command -v node)" \
+    --also "${SWARM_CHROMIUM:-$(command -v chromium || echo /usr/bin/chromium)}" \
+    "$web_build" "${deps_groups[@]}" || packages_status=$?
+  "$root/tests/packages/check_packages_test.sh" "$web_build" "${deps_groups[@]}" ||
+    packages_status=$?
   cd "$root/tests/web" || return
   if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
     npm ci --no-audit --no-fund || return
   fi
   echo "== Web tests of $web_build"
-  SWARM_WEB_BUILD_DIR="$web_build" node --test --test-reporter=spec smoke.test.mjs swarm.test.mjs
+  SWARM_WEB_BUILD_DIR="$web_build" node --test --test-reporter=spec smoke.test.mjs swarm.test.mjs ||
+    return
+  return "$packages_status"
 }
 echo "== Web build in $web_build"
 mkdir -p "$web_build"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check_packages.sh [--packages FILE] BUILD_DIR [GROUP...]
+# check_packages.sh [--packages FILE] [--also FILE]... BUILD_DIR [GROUP...]
 #
 # Fails unless every file that the build in BUILD_DIR read from outside the project comes from
 # a Debian package that scripts/deps.sh installs for those groups (the "build" group always),
@@ -7,7 +7,16 @@
 # machine has nothing else. The files are those that the compiler's dependency files (*.o.d),
 # the linker's (link.d), CMake's configure inputs and its rules name, and the tools CMake
 # runs. Every missing package is named, with a file it brings. --packages FILE reads the list
-# from FILE (one a line) instead of deps.sh --list.
+# from FILE (one a line) instead of deps.sh --list; --also FILE checks a file besides, such as
+# a program that the build's tests run.
+#
+# A web build (emcmake) names its tools and Emscripten's cache in CMakeCache.txt
+# (cmake/Web.cmake), and its link.d comes from wasm-ld's trace (cmake/web_link.sh). Emscripten
+# builds the libraries of its cache where they are missing on first use; a file there that no
+# package owns is counted as the package's that owns em++, which generated it. The Debian
+# source packages that scripts/web-sources.sh unpacks (name-version folders of
+# SWARM_WEB_SOURCES_DIR) are inputs of the project, as its own sources are; any other file in
+# that folder is checked like the rest.
 #
 # Needs dpkg and apt-cache, and a build made by CMake's Makefile generator (Ninja deletes the
 # compiler's dependency files once it has read them).
@@ -15,11 +24,16 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 list_file=""
-if [[ "${1:-}" == "--packages" ]]; then
-  list_file="$2"
+inputs=()
+while [[ "${1:-}" == --* ]]; do
+  case "$1" in
+    --packages) list_file="$2" ;;
+    --also) inputs+=("$2") ;;
+    *) break ;;
+  esac
   shift 2
-fi
-build="$(cd "${1:?usage: check_packages.sh [--packages FILE] BUILD_DIR [GROUP...]}" && pwd)"
+done
+build="$(cd "${1:?usage: check_packages.sh [--packages FILE] [--also FILE]... BUILD_DIR [GROUP...]}" && pwd)"
 shift
 
 if [[ -n "$list_file" ]]; then
@@ -31,7 +45,6 @@ else
 fi
 
 # --- The files the build read ---------------------------------------------------------------
-inputs=()
 mapfile -t depfiles < <(find "$build" -name '*.d' -path '*/CMakeFiles/*.dir/*')
 compiled=0
 linked=0
@@ -54,13 +67,35 @@ mapfile -t -O "${#inputs[@]}" inputs < <(
 )
 # The tools CMake runs, and those the project found.
 mapfile -t -O "${#inputs[@]}" inputs < <(sed -n -E \
-  's/^(CMAKE_(CXX_COMPILER|MAKE_PROGRAM|COMMAND|AR|RANLIB|LINKER)|(SWARM|STAGE)_[A-Z_]*):(FILEPATH|INTERNAL)=(\/.*)$/\5/p' \
+  's/^(CMAKE_(CXX_COMPILER|MAKE_PROGRAM|COMMAND|AR|RANLIB|LINKER)|(SWARM|STAGE)_[A-Z_]*):(FILEPATH|STRING|INTERNAL)=(\/.*)$/\5/p' \
   "$build/CMakeCache.txt")
+# cache_path NAME: a path that configuring kept in CMakeCache.txt, without "..", or nothing.
+cache_path() {
+  local value
+  value="$(sed -n "s/^$1:[A-Z]*=\(\/.*\)$/\1/p" "$build/CMakeCache.txt")"
+  [[ -z "$value" ]] || realpath -s -m -- "$value"
+}
+web_sources="$(cache_path SWARM_WEB_SOURCES_DIR)"
+emscripten_cache="$(cache_path SWARM_WEB_EMSCRIPTEN_CACHE)"
+# emcc links with its own wasm-ld (SWARM_WEB_WASM_LD); the linker CMake found is never run.
+unused=""
+[[ -z "$emscripten_cache" ]] || unused="$(cache_path CMAKE_LINKER)"
 
-# Without "..", and outside the project (its sources and this build).
-declare -A wanted=()
+# Without "..", and outside the project (its sources, the Debian sources it fetched, and this
+# build).
+declare -A wanted=() fetched=()
 while read -r path; do
-  [[ "$path" == "$root"/* || "$path" == "$build"/* || ! -e "$path" ]] && continue
+  [[ "$path" == "$build"/* || "$path" == "$unused" || ! -e "$path" || -d "$path" ]] && continue
+  if [[ -n "$web_sources" && "$path" == "$web_sources"/* ]]; then
+    tree="${path#"$web_sources"/}"
+    tree="${tree%%/*}"
+    if [[ "$tree" =~ ^[a-z0-9][a-z0-9.+-]*-[0-9][^/]*$ && -d "$web_sources/$tree" ]]; then
+      fetched[$tree]=1
+      continue
+    fi
+  elif [[ "$path" == "$root"/* ]]; then
+    continue
+  fi
   wanted[$path]=1
 done < <(realpath -s -m -- "${inputs[@]}")
 
@@ -103,6 +138,21 @@ for path in "${!wanted[@]}"; do
   done
 done
 ((${#candidates[@]} == 0)) || search "${candidates[@]}"
+
+# Emscripten's cache: what it generated there belongs to the package that generated it.
+generated=0
+generator=""
+if [[ -n "$emscripten_cache" ]]; then
+  compiler="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=\(\/.*\)$/\1/p' "$build/CMakeCache.txt")"
+  generator="$(dpkg-query -S -- "$(realpath -e -- "$compiler")" 2>/dev/null | sed -n '1s/:.*//p' || true)"
+  generator="${generator%%,*}"
+  for path in "${!wanted[@]}"; do
+    if [[ -z "${owners[$path]:-}" && -n "$generator" && "$path" == "$emscripten_cache"/* ]]; then
+      owners[$path]=" $generator"
+      generated=$((generated + 1))
+    fi
+  done
+fi
 
 # --- What a fresh machine has ----------------------------------------------------------------
 declare -A present=()
@@ -152,6 +202,15 @@ sorted() { printf '%s\n' "$@" | sort; }
 mapfile -t used_sorted < <(sorted "${!used[@]}")
 echo "The build in $build read ${#wanted[@]} files from ${#used_sorted[@]} Debian packages:" \
   "${used_sorted[*]}"
+if ((generated)); then
+  echo "Of those, $generated files that Emscripten generated in its cache $emscripten_cache" \
+    "count as $generator's."
+fi
+if ((${#fetched[@]})); then
+  mapfile -t fetched_sorted < <(sorted "${!fetched[@]}")
+  echo "It also read the Debian source packages that scripts/web-sources.sh fetched into" \
+    "$web_sources: ${fetched_sorted[*]}"
+fi
 status=0
 if ((${#missing[@]})); then
   echo "Missing from $where and from what it depends on:" >&2

@@ -20,6 +20,25 @@ list_without() {
 # shellcheck disable=SC2317 # called through case_begin
 check() { "$here/check_packages.sh" "$@"; }
 
+# A web build (emcmake): its headers, libraries and tools are Emscripten's, and nothing else in
+# the list depends on emscripten.
+if grep -qx 'EMSCRIPTEN:BOOL=1' "$build/CMakeCache.txt"; then
+  case_begin "a list without emscripten fails on the web build and names it" \
+    check --packages "$(list_without emscripten)" "$build"
+  status_is 1
+  stderr_has '^  emscripten \(/usr/bin/em\+\+ and [0-9]+ more'
+  case_end
+
+  # wasm-opt is binaryen's alone, and emscripten depends on it: without both it is missing.
+  case_begin "a list without emscripten and binaryen names both" \
+    check --packages "$(list_without emscripten binaryen)" "$build"
+  status_is 1
+  stderr_has '^  emscripten '
+  stderr_has '^  binaryen \(/usr/bin/wasm-opt'
+  case_end
+  finish
+fi
+
 # glfw3native.h includes Xrandr.h; libglfw3-dev only recommends libxrandr-dev.
 case_begin "a list without libxrandr-dev fails and names it" \
   check --packages "$(list_without libxrandr-dev)" "$build"
@@ -58,5 +77,46 @@ status_is 1
 stderr_has "^Files from no Debian package:"
 stderr_has "^  $work/stray\.h\$"
 case_end
+
+# The Debian sources that scripts/web-sources.sh unpacked are the project's inputs; a file
+# beside them in the same folder is not.
+mkdir -p "$work/web/CMakeFiles/x.dir" "$work/sources/box2d-2.4.1/include"
+touch "$work/web/CMakeFiles/Makefile.cmake" "$work/sources/box2d-2.4.1/include/box2d.h" \
+  "$work/sources/loose.h"
+echo "SWARM_WEB_SOURCES_DIR:PATH=$work/sources" >"$work/web/CMakeCache.txt"
+echo "x.o: /usr/include/stdio.h $work/sources/box2d-2.4.1/include/box2d.h" \
+  >"$work/web/CMakeFiles/x.dir/x.cpp.o.d"
+cp "$work/by-hand/CMakeFiles/x.dir/link.d" "$work/web/CMakeFiles/x.dir/"
+case_begin "the fetched Debian sources pass and are named" check "$work/web"
+status_is 0
+grep -q 'fetched into .*: box2d-2\.4\.1$' "$work/out" || case_fails_because "box2d-2.4.1 not named"
+case_end
+echo "y.o: $work/sources/loose.h" >"$work/web/CMakeFiles/x.dir/y.cpp.o.d"
+case_begin "a file beside the fetched sources is from no package" check "$work/web"
+status_is 1
+stderr_has "^  $work/sources/loose\.h\$"
+case_end
+rm "$work/web/CMakeFiles/x.dir/y.cpp.o.d"
+
+# What Emscripten generates in its cache on first use is emscripten's; only there.
+if em="$(command -v em++)"; then
+  mkdir -p "$work/emcache/sysroot/include"
+  touch "$work/emcache/sysroot/include/generated.h" "$work/beside-cache.h"
+  echo "CMAKE_CXX_COMPILER:STRING=$em" >>"$work/web/CMakeCache.txt"
+  echo "SWARM_WEB_EMSCRIPTEN_CACHE:INTERNAL=$work/emcache" >>"$work/web/CMakeCache.txt"
+  echo "z.o: $work/emcache/sysroot/include/generated.h" >"$work/web/CMakeFiles/x.dir/z.cpp.o.d"
+  case_begin "a file Emscripten generated in its cache is emscripten's" \
+    check --packages "$(list_without emscripten)" "$work/web"
+  status_is 1
+  stderr_has "^  emscripten \($work/emcache/sysroot/include/generated\.h( and|\))"
+  case_end
+  echo "z.o: $work/beside-cache.h" >"$work/web/CMakeFiles/x.dir/z.cpp.o.d"
+  case_begin "a file outside Emscripten's cache is from no package" check "$work/web"
+  status_is 1
+  stderr_has "^  $work/beside-cache\.h\$"
+  case_end
+else
+  case_skip "a file Emscripten generated in its cache is emscripten's: no em++"
+fi
 
 finish
