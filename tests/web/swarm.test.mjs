@@ -66,7 +66,7 @@ async function ringSettles(page, x, y, low, high, colors = bodyColors) {
     last = picture.medianDistance(colors, x * s, y * s) / s;
     inARow = last >= low && last <= high ? inARow + 1 : 0;
     return inARow >= 3;
-  });
+  }, 40_000); // a loaded machine draws the software-rendered page at a few frames a second
   return last;
 }
 
