@@ -1,16 +1,17 @@
-// The renderer: one small program for OpenGL 2.1 and OpenGL ES 2 alike, and one vertex
-// stream. Shapes are carried through the current matrix on the CPU into the stream with
-// their colour per vertex; the stream goes to GL as one call per run of the same state. A
-// run ends where the texture, the blending, the view or (for translucent shapes) the kind of
-// primitive changes, before a clear or a new view, and at the end of the frame.
+// The renderer: two small programs (shapes, and text) for OpenGL 2.1 and OpenGL ES 2 alike,
+// and one vertex stream. Shapes are carried through the current matrix on the CPU into the
+// stream with their colour per vertex; the stream goes to GL as one call per run of the same
+// state. A run ends where the texture or the view changes, before a clear, a new view or a
+// change of multisampling, and at the end of the frame.
 //
-// Opaque shapes flat in the plane z = 0 (almost everything a 2D sketch draws) take part in
-// one run whatever their kind: each takes the next depth of the frame, nearer than every
-// shape before it, and with the depth test on, the triangles, lines and points of the run
-// can go to GL in one call per kind while a later shape still covers an earlier one, as in
-// the order they were drawn in. Meshes drawn from their own buffers take a depth the same
-// way without ending such a run. Translucent shapes, text and anything off the plane keep
-// the order of the calls instead, and end the run before them.
+// Shapes flat in the plane z = 0 (almost everything a 2D sketch draws) take part in one run
+// whatever their kind and colour: each takes the next depth of the frame, nearer than every
+// shape before it. With the depth test on, the run's opaque triangles, lines and points go to
+// GL in one call per kind, then its translucent shapes in the order they were drawn (one call
+// per stretch of one kind): a later shape still covers an earlier one, and a translucent one
+// blends over exactly the shapes drawn before it. Meshes drawn from their own buffers take a
+// depth the same way, and an opaque one need not end such a run. Text and shapes off the
+// plane keep the order of the calls instead, one kind and blending per run.
 #include "renderer.h"
 
 #include "context.h"
@@ -207,6 +208,7 @@ void discardStream() {
     auto& r = renderer();
     r.vertexCount = 0;
     std::fill(std::begin(r.indexCount), std::end(r.indexCount), std::size_t(0));
+    r.segmentCount = 0;
 }
 
 GLenum glKind(StreamKind kind) {
@@ -305,30 +307,37 @@ void applyRunState(const RunState& run, const Matrix4& model) {
     }
 }
 
-/// The state of a shape drawn now in the current style and matrix.
-RunState shapeState(bool flatInput) {
+/// The state of a shape drawn now in the current style and matrix, and whether it is
+/// translucent.
+RunState shapeState(bool flatInput, bool& translucent) {
     const auto& r = renderer();
     const Style& style = getStyle();
     const Matrix4& m = getCurrentMatrix();
     RunState run;
     // An opaque colour blended over anything is the colour itself: blending stays off.
-    run.blend = style.blending && style.color.a < 255;
+    translucent = style.blending && style.color.a < 255;
     const bool affine = isAffine(m);
     if (!affine) {
         run.model = context().graphics.matrixRevision;
     }
     const bool flat = affine && flatInput && m[2] == 0.0f && m[6] == 0.0f && m[14] == 0.0f;
-    run.ordered = flat && !run.blend && r.orderCapacity > 0 && r.orderingEnabled;
+    run.ordered = flat && r.orderCapacity > 0;
+    run.blend = translucent && !run.ordered;
     return run;
+}
+
+/// The index list of a shape of `kind` in the current run.
+int listOf(StreamKind kind, bool translucent) {
+    return renderer().run.ordered && translucent ? translucentList : static_cast<int>(kind);
 }
 
 /// Room for a shape of `vertices` vertices and `indices` indices of `kind` in a run of
 /// `run`: the run so far is drawn first when the shape cannot join it. Returns the first
-/// vertex's index; the caller writes the vertices and indices and then commits them.
-std::size_t reserve(const RunState& run, StreamKind kind, std::size_t vertices,
+/// vertex's index; the caller writes the vertices at it and the indices at the end of its
+/// list (listOf), then commits them.
+std::size_t reserve(const RunState& run, StreamKind kind, bool translucent, std::size_t vertices,
                     std::size_t indices) {
     auto& r = renderer();
-    const int k = static_cast<int>(kind);
     if (r.vertexCount > 0 && (run != r.run || (!run.ordered && kind != r.runKind) ||
                               r.vertexCount + vertices > maxStreamVertices)) {
         flushStream();
@@ -344,11 +353,31 @@ std::size_t reserve(const RunState& run, StreamKind kind, std::size_t vertices,
     if (r.vertices.size() < r.vertexCount + vertices) {
         r.vertices.resize(std::max(r.vertices.size() * 2, r.vertexCount + vertices));
     }
+    const int k = listOf(kind, translucent);
     auto& list = r.indices[k];
     if (list.size() < r.indexCount[k] + indices) {
         list.resize(std::max(list.size() * 2, r.indexCount[k] + indices));
     }
     return r.vertexCount;
+}
+
+/// Takes in the `vertices` vertices and `indices` indices written after reserve().
+void commit(StreamKind kind, bool translucent, std::size_t vertices, std::size_t indices) {
+    auto& r = renderer();
+    r.vertexCount += vertices;
+    const int k = listOf(kind, translucent);
+    r.indexCount[k] += indices;
+    if (k != translucentList || indices == 0) {
+        return;
+    }
+    if (r.segmentCount > 0 && r.segments[r.segmentCount - 1].kind == kind) {
+        r.segments[r.segmentCount - 1].count += indices;
+        return;
+    }
+    if (r.segments.size() == r.segmentCount) {
+        r.segments.resize(std::max<std::size_t>(8, r.segments.size() * 2));
+    }
+    r.segments[r.segmentCount++] = {kind, indices};
 }
 
 void packColor(const Color& c, std::uint8_t rgba[4]) {
@@ -510,7 +539,9 @@ void rendererContextCreated() {
 
     glDisable(GL_CULL_FACE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthFunc(GL_LESS);
+    // Equal depths belong to one shape, which then covers itself (blending twice where it
+    // overlaps itself, as drawn without depths).
+    glDepthFunc(GL_LEQUAL);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glStateContextCreated();
     rendererSetMultisampling(getAntiAliasing());
@@ -624,10 +655,11 @@ void flushStream() {
         disableAttributeArray(TexCoordAttribute);
     }
 
-    // The kinds' indices go up end to end in one buffer, one call per kind that has any.
+    // The lists go up end to end in one buffer: one call per kind that has opaque shapes,
+    // then one per stretch of translucent shapes of one kind, blended.
     std::size_t total = 0;
     int used = -1;
-    for (int k = 0; k < streamKindCount; ++k) {
+    for (int k = 0; k <= translucentList; ++k) {
         if (r.indexCount[k] > 0) {
             used = total == 0 ? k : -1;
             total += r.indexCount[k];
@@ -641,7 +673,7 @@ void flushStream() {
             r.uploadIndices.resize(total);
         }
         std::size_t at = 0;
-        for (int k = 0; k < streamKindCount; ++k) {
+        for (int k = 0; k <= translucentList; ++k) {
             std::copy_n(r.indices[k].begin(), r.indexCount[k], r.uploadIndices.begin() + at);
             at += r.indexCount[k];
         }
@@ -650,15 +682,22 @@ void flushStream() {
     bindElementBuffer(r.indexBuffer);
     upload(GL_ELEMENT_ARRAY_BUFFER, r.indexBufferSize, indexData, total * sizeof(std::uint16_t));
     std::size_t offset = 0;
-    for (int k = 0; k < streamKindCount; ++k) {
-        if (r.indexCount[k] == 0) {
-            continue;
-        }
-        glDrawElements(glKind(static_cast<StreamKind>(k)), static_cast<GLsizei>(r.indexCount[k]),
-                       GL_UNSIGNED_SHORT,
+    const auto draw = [&](StreamKind kind, std::size_t count) {
+        glDrawElements(glKind(kind), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(offset * sizeof(std::uint16_t)));
         countDrawCall();
-        offset += r.indexCount[k];
+        offset += count;
+    };
+    for (int k = 0; k < streamKindCount; ++k) {
+        if (r.indexCount[k] > 0) {
+            draw(static_cast<StreamKind>(k), r.indexCount[k]);
+        }
+    }
+    if (r.segmentCount > 0) {
+        setBlending(true);
+        for (std::size_t i = 0; i < r.segmentCount; ++i) {
+            draw(r.segments[i].kind, r.segments[i].count);
+        }
     }
     discardStream();
 }
@@ -681,14 +720,14 @@ void drawShape(PrimitiveMode mode, const float* xyz, std::size_t stride, std::si
     for (std::size_t i = 0; i < count && flatInput; ++i) {
         flatInput = xyz[i * stride + 2] == 0.0f;
     }
-    const RunState run = shapeState(flatInput);
+    bool translucent = false;
+    const RunState run = shapeState(flatInput, translucent);
     const float order = run.ordered ? nextOrder() : 0.0f;
     const Matrix4& m = getCurrentMatrix();
     const bool carry = run.model == 0;
     std::uint8_t rgba[4];
     packColor(getStyle().color, rgba);
     auto& r = renderer();
-    const int k = static_cast<int>(d.kind);
     const auto vertexOf = [&](std::size_t position) -> std::size_t {
         return indices != nullptr ? indices[position] : position;
     };
@@ -703,11 +742,12 @@ void drawShape(PrimitiveMode mode, const float* xyz, std::size_t stride, std::si
 
     if (count <= maxStreamVertices) {
         // The vertices once, the primitives as indices into them.
-        const std::size_t first = reserve(run, d.kind, count, groups * d.groupSize);
+        const std::size_t first = reserve(run, d.kind, translucent, count, groups * d.groupSize);
         StreamVertex* v = &r.vertices[first];
         for (std::size_t i = 0; i < count; ++i) {
             writeVertex(v[i], xyz + i * stride, m, carry, order, rgba);
         }
+        const int k = listOf(d.kind, translucent);
         std::uint16_t* out = &r.indices[k][r.indexCount[k]];
         std::uint16_t* const start = out;
         forEachGroup(mode, d, n, [&](const std::size_t* group) {
@@ -717,8 +757,7 @@ void drawShape(PrimitiveMode mode, const float* xyz, std::size_t stride, std::si
                 }
             }
         });
-        r.vertexCount += count;
-        r.indexCount[k] += static_cast<std::size_t>(out - start);
+        commit(d.kind, translucent, count, static_cast<std::size_t>(out - start));
         return;
     }
     // More vertices than 16-bit indices reach: each primitive with vertices of its own.
@@ -726,13 +765,14 @@ void drawShape(PrimitiveMode mode, const float* xyz, std::size_t stride, std::si
         if (!valid(group)) {
             return;
         }
-        const std::size_t first = reserve(run, d.kind, d.groupSize, d.groupSize);
+        const std::size_t first = reserve(run, d.kind, translucent, d.groupSize, d.groupSize);
+        const int k = listOf(d.kind, translucent);
         for (int i = 0; i < d.groupSize; ++i) {
             writeVertex(r.vertices[first + i], xyz + vertexOf(group[i]) * stride, m, carry, order,
                         rgba);
-            r.indices[k][r.indexCount[k]++] = static_cast<std::uint16_t>(first + i);
+            r.indices[k][r.indexCount[k] + i] = static_cast<std::uint16_t>(first + i);
         }
-        r.vertexCount += d.groupSize;
+        commit(d.kind, translucent, d.groupSize, d.groupSize);
     });
 }
 
@@ -741,14 +781,17 @@ void drawFromBuffers(PrimitiveMode mode, GLuint vertexBuffer, std::size_t count,
     if (count == 0 || !rendererReady()) {
         return;
     }
-    RunState run = shapeState(flat);
+    bool translucent = false;
+    RunState run = shapeState(flat, translucent);
     run.model = context().graphics.matrixRevision; // always the program's to apply here
     const float order = run.ordered ? nextOrder() : 0.0f;
     auto& r = renderer();
-    // Ordered shapes of the stream may wait: their depths keep them under this mesh.
-    if (r.vertexCount > 0 && !(run.ordered && r.run.ordered)) {
+    // Ordered shapes of the stream may wait under an opaque mesh: their depths keep them
+    // under it. A translucent one blends over what is in the picture, so that must be all.
+    if (r.vertexCount > 0 && !(run.ordered && r.run.ordered && !translucent)) {
         flushStream();
     }
+    run.blend = translucent;
     if (!ensureObjects()) {
         return;
     }
@@ -777,13 +820,12 @@ StreamVertex* appendTexturedQuad(GLuint texture) {
     run.blend = true;
     run.pixelView = true;
     auto& r = renderer();
-    const std::size_t first = reserve(run, StreamKind::Triangles, 4, 6);
-    auto& list = r.indices[int(StreamKind::Triangles)];
-    std::size_t& used = r.indexCount[int(StreamKind::Triangles)];
+    const std::size_t first = reserve(run, StreamKind::Triangles, false, 4, 6);
+    std::uint16_t* out = &r.indices[int(StreamKind::Triangles)][r.indexCount[0]];
     for (const std::size_t corner : {0, 1, 2, 0, 2, 3}) {
-        list[used++] = static_cast<std::uint16_t>(first + corner);
+        *out++ = static_cast<std::uint16_t>(first + corner);
     }
-    r.vertexCount += 4;
+    commit(StreamKind::Triangles, false, 4, 6);
     StreamVertex* v = &r.vertices[first];
     std::uint8_t rgba[4];
     packColor(getStyle().color, rgba);

@@ -73,14 +73,24 @@ struct StreamVertex {
 /// The primitives the stream draws: filled shapes, lines and points, each a kind of call.
 enum class StreamKind { Triangles, Lines, Points };
 constexpr int streamKindCount = 3;
+/// Where an ordered run keeps its translucent shapes' indices, after the kinds' own lists.
+constexpr int translucentList = streamKindCount;
+
+/// A stretch of an ordered run's translucent shapes of one kind, in the order drawn.
+struct TranslucentSegment {
+    StreamKind kind;
+    std::size_t count; // indices
+};
 
 /// What a run of the stream shares, so that it goes to GL as one call per kind.
 struct RunState {
     unsigned int texture = 0; // 0: untextured
     bool blend = false;
     bool pixelView = false; // text's pixel-exact view instead of the current projection
-    /// Opaque and flat in the plane z = 0: its shapes may be drawn kind by kind, their
-    /// order kept by depth (see RendererState).
+    /// Untextured and flat in the plane z = 0: its shapes keep their order by depth (see
+    /// RendererState), so that the opaque ones can go kind by kind, before the translucent
+    /// ones, which keep the order they were drawn in. `blend` is false for such a run: each
+    /// shape says whether it is translucent.
     bool ordered = false;
     /// 0: the shapes are carried through the current matrix on the CPU. Otherwise the
     /// revision of a matrix that is not affine, which the program applies.
@@ -128,22 +138,24 @@ struct RendererState {
     unsigned long long objectsGeneration = 0;
 
     /// The stream: the vertices of the shapes collected since the last flush, and for each
-    /// kind the indices of its primitives. Storage grows and is kept from frame to frame.
-    /// One run at a time: its state in `run`; an unordered run holds one kind only.
+    /// kind the indices of its primitives, then (ordered runs) those of the translucent
+    /// shapes, in stretches of one kind. Storage grows and is kept from frame to frame. One
+    /// run at a time: its state in `run`; an unordered run holds one kind only.
     std::vector<StreamVertex> vertices;
     std::size_t vertexCount = 0; // in use, of vertices.size()
-    std::vector<std::uint16_t> indices[streamKindCount];
-    std::size_t indexCount[streamKindCount] = {};
+    std::vector<std::uint16_t> indices[streamKindCount + 1];
+    std::size_t indexCount[streamKindCount + 1] = {};
+    std::vector<TranslucentSegment> segments;
+    std::size_t segmentCount = 0;
     std::vector<std::uint16_t> uploadIndices; // the kinds' indices end to end, for GL
     RunState run;
     StreamKind runKind = StreamKind::Triangles;
     Matrix4 runModel{}; // the matrix of run.model
-    /// Off only to measure what the ordering by depth saves.
-    bool orderingEnabled = true;
 
     /// Drawing order by depth: every ordered shape takes the next depth, nearer the eye than
-    /// all before it, so that a later shape covers an earlier one whatever order the calls
-    /// go to GL in. The depth buffer is cleared whenever `orders` starts again from 0.
+    /// all before it, so that a later opaque shape covers an earlier one whatever order the
+    /// calls go to GL in, and a translucent one blends only over the earlier shapes. The
+    /// depth buffer is cleared whenever `orders` starts again from 0.
     int depthBits = 0;
     std::uint32_t orders = 0;        // ordered shapes since the depth buffer was cleared
     std::uint32_t orderCapacity = 0; // how many distinct depths the depth buffer holds

@@ -33,8 +33,8 @@ std::unique_ptr<VboMesh> bigDisc(float radius, int segments = 100) {
     return mesh;
 }
 
-/// A body as the sketch draws one: a disc, a black radius line over it, and a small
-/// rectangle's mesh beside it.
+/// A body as the sketch draws one: a disc, a black radius line over it, the white veil of a
+/// sleeping body, and a small rectangle's mesh beside it.
 void drawBody(float x, float y, VboMesh& box) {
     setColor(255, 0, 0);
     drawCircle(x, y, 4);
@@ -42,6 +42,8 @@ void drawBody(float x, float y, VboMesh& box) {
     enableAlphaBlending();
     setColor(0);
     drawLine(x, y, x + 4, y);
+    setColor(Color(255.0f), 100);
+    drawCircle(x, y, 4);
     popStyle();
     pushMatrix();
     translate(x, y + 6);
@@ -68,7 +70,7 @@ TEST_F(Stream, DrawCallsDoNotGrowWithTheNumberOfBodies) {
     const std::uint64_t many = callsFor(300);
     EXPECT_GT(few, 0u) << "nothing was counted";
     EXPECT_EQ(many, few);
-    EXPECT_LE(many, 3u) << "discs, lines and meshes each need a call at most";
+    EXPECT_LE(many, 3u) << "opaque triangles, lines and the veils each need a call at most";
 }
 
 /// A shape that covers the pixel (160, 120) in the colour given.
@@ -162,6 +164,26 @@ TEST_F(Stream, TranslucentShapesBlendOverWhatWasDrawnBeforeThem) {
     EXPECT_TRUE(pixelNear(image, 160, 130, {0, 127, 128})); // blue over the green line
     EXPECT_TRUE(pixelNear(image, 190, 130, {0, 255, 0}));   // the green line over the disc
     EXPECT_TRUE(pixelNear(image, 160, 120, {0, 0, 0}));     // the opaque line over both
+}
+
+TEST_F(Stream, ATranslucentShapeLiesOverTheShapesBeforeItAndUnderThoseAfterIt) {
+    setColor(255, 0, 0);
+    drawCircle(cx, cy, 30);
+    enableAlphaBlending();
+    setColor(0, 0, 255, 128);
+    drawCircle(cx, cy, 20);
+    setColor(0, 255, 0);
+    drawLine(cx - 40, cy, cx + 40, cy);
+    setColor(255, 255, 255, 128);
+    drawCircle(cx, cy, 10);
+    setColor(0);
+    drawLine(cx - 40, cy + 5, cx + 40, cy + 5);
+    const Image image = readBack();
+    EXPECT_TRUE(pixelNear(image, 160 + 15, 120 - 5, {127, 0, 128}));  // blue over red
+    EXPECT_TRUE(pixelNear(image, 160 + 15, 120, {0, 255, 0}));        // the line over blue
+    EXPECT_TRUE(pixelNear(image, 160, 120, {255 / 2 + 1, 255, 128})); // white over the line
+    EXPECT_TRUE(pixelNear(image, 160, 120 - 5, {191, 127, 191}, 2));  // white over blue
+    EXPECT_TRUE(pixelNear(image, 160, 120 + 5, {0, 0, 0}));           // black over white
 }
 
 TEST_F(Stream, AContextMadeAgainDrawsWithProgramsAndBuffersOfItsOwn) {
