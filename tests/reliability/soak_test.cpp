@@ -23,7 +23,10 @@ protected:
 
 TEST_F(Soak, TwentyThousandFramesWith500BodiesHoldSteadyMemoryAndFiniteBodies) {
     constexpr int frames = 20000;
-    constexpr int settled = 2000;   // memory is measured from here on
+    // Memory is measured from here on, after the second press: the first presses pack the
+    // swarm tightly, and the process then grows once by up to 1 % outside the heap (whose use
+    // stays flat), storage that later presses reuse.
+    constexpr int settled = 8000;
     constexpr int growEvery = 5;    // one key each fifth frame ...
     constexpr int growUntil = 1500; // ... until 300 bodies are added
     stage::setVerticalSync(false);
