@@ -136,9 +136,11 @@ bool detail::stepFrame(bool paced) {
     // A minimised window has no pixels to draw into, a lost context nothing to draw with, and
     // a window larger than GL draws cannot be presented; the app keeps updating.
     if (detail::framebufferPresentable()) {
+        const double drawStart = detail::monotonicSeconds();
         detail::rendererBeginFrame();
         events().draw.notify(none);
         detail::rendererEndFrame();
+        state.lastDrawSeconds = detail::monotonicSeconds() - drawStart;
     }
     ++state.frameNum;
     state.meter.tick(detail::monotonicSeconds());

@@ -32,6 +32,9 @@ EM_JS(void, addPageCalls, (), {
     Module['swarmSetLogLevel'] = function(level) {
         Module['_stage_web_set_log_level'](level);
     };
+    Module['swarmLastDrawMs'] = function() {
+        return Module['_stage_web_last_draw_ms']();
+    };
 });
 // clang-format on
 
@@ -103,6 +106,11 @@ LogLevel consoleErrorLevel() {
 } // namespace platform
 
 } // namespace stage::detail
+
+/// Module.swarmLastDrawMs(): how long the last frame's draw took, for the page's benchmark.
+extern "C" EMSCRIPTEN_KEEPALIVE double stage_web_last_draw_ms() {
+    return stage::detail::context().loop.lastDrawSeconds * 1000.0;
+}
 
 /// Module.swarmSetLogLevel(level): stage's log threshold from the page (0 verbose to 5 silent).
 extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_set_log_level(int level) {

@@ -80,8 +80,9 @@ export function launch(extraArgs = []) {
 /// A page of the browser at `url` with its console and uncaught errors recorded, and its
 /// WebGL draw calls counted in window.drawCalls (see drawCalls()).
 /// viewport: { width, height, deviceScaleFactor, hasTouch }; the default shows the whole
-/// canvas and the status line.
-export async function openPage(browser, url, viewport = {}) {
+/// canvas and the status line. `prepare`, when given, runs in the page before its scripts,
+/// after the counter is in place.
+export async function openPage(browser, url, viewport = {}, prepare = undefined) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(() => {
     window.drawCalls = 0;
@@ -93,6 +94,7 @@ export async function openPage(browser, url, viewport = {}) {
       };
     }
   });
+  if (prepare) await page.evaluateOnNewDocument(prepare);
   await page.setViewport({ width: 1280, height: 760, deviceScaleFactor: 1, ...viewport });
   const log = { lines: [], errors: [] };
   page.on('console', (message) => log.lines.push({ type: message.type(), text: message.text() }));

@@ -103,3 +103,9 @@ export function readOverlay(picture, { x = 30, y = 30, lines = 6, hex = 0x444342
   }
   return text;
 }
+
+/// The body count the overlay shows (its third line), -1 where it does not read.
+export const bodiesShown = (overlay) => Number((/^Total Bodies: (\d+)$/.exec(overlay[2] ?? '') ?? [])[1] ?? -1);
+
+/// The frame rate the overlay shows (its sixth line), NaN where it does not read.
+export const frameRateShown = (overlay) => Number((/^FPS: ([\d.]+)$/.exec(overlay[5] ?? '') ?? [])[1]);

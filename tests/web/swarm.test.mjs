@@ -15,7 +15,7 @@ import {
   buildDir, canvasPicture, drawCalls, launch, movePointer, openPage, pagePoint, pressKeys, serve,
   statusText, touchAndHold, waitForLine, waitForState, waitUntil, withoutWebGL,
 } from './harness.mjs';
-import { readOverlay } from './overlay.mjs';
+import { bodiesShown, readOverlay } from './overlay.mjs';
 
 const folder = join(buildDir, 'app');
 const background = 0xfdefc2;
@@ -51,8 +51,6 @@ async function openSwarm(viewport, { readable = true } = {}) {
 
 const isFullscreen = (page) => page.evaluate(() => document.fullscreenElement?.id === 'canvas');
 const viewportSize = (page) => page.evaluate(() => [window.innerWidth, window.innerHeight]);
-
-const bodiesShown = (overlay) => Number((/^Total Bodies: (\d+)$/.exec(overlay[2] ?? '') ?? [])[1] ?? -1);
 
 // Polls the picture until the bodies' median distance from framebuffer pixel (x, y) has lain
 // in [low, high] for three pictures in a row (a ring on its way out or in passes through any
