@@ -13,19 +13,29 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
 class Soak : public SketchTest {
 protected:
-    void SetUp() override { open(160, 90, 0); }
+    void SetUp() override {
+        // glibc gives each thread that starts allocating an arena of its own, and Mesa starts
+        // helper threads (its shader cache's among them) when it first needs them: a step of
+        // about a megabyte whose moment depends on the machine's load, not on what the
+        // program holds. One arena and no shader cache, set before the window and its GL
+        // context exist, keep the measure to the program's own memory.
+        mallopt(M_ARENA_MAX, 1);
+        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        open(160, 90, 0);
+    }
 };
 
 TEST_F(Soak, TwentyThousandFramesWith500BodiesHoldSteadyMemoryAndFiniteBodies) {
     constexpr int frames = 20000;
     // Memory is measured from here on, after the second press: the first presses pack the
-    // swarm tightly, and the process then grows once by up to 1 % outside the heap (whose use
-    // stays flat), storage that later presses reuse.
+    // swarm tightly for the first time, and what that first needs is no leak.
     constexpr int settled = 8000;
     constexpr int growEvery = 5;    // one key each fifth frame ...
     constexpr int growUntil = 1500; // ... until 300 bodies are added
