@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -197,6 +198,40 @@ TEST(WindowFailureDeathTest, ADriverBelowGl21EndsWithOneLineNamingIt) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "^stage: no OpenGL 2.1 context[^\n]*\n$");
+}
+
+// Mesa's software GLX, loaded at run time, sizes its buffers by XGetGeometry's answer without
+// looking at whether it failed. The XGetGeometry such a library finds must answer for a window
+// that another program destroyed with its last size, never with the caller's garbage.
+TEST(WindowGeometry, AWindowDestroyedByAnotherProgramKeepsItsLastSize) {
+    Display* ours = XOpenDisplay(nullptr);
+    Display* other = XOpenDisplay(nullptr);
+    if (ours == nullptr || other == nullptr) {
+        GTEST_SKIP() << "no X display";
+    }
+    using GetGeometry = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
+                                   unsigned*, unsigned*);
+    const auto getGeometry = reinterpret_cast<GetGeometry>(dlsym(RTLD_DEFAULT, "XGetGeometry"));
+    ASSERT_NE(getGeometry, nullptr);
+    const Window window =
+        XCreateSimpleWindow(ours, DefaultRootWindow(ours), 0, 0, 320, 200, 0, 0, 0);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    ASSERT_NE(getGeometry(ours, window, &root, &x, &y, &width, &height, &border, &depth), 0);
+
+    XDestroyWindow(other, window);
+    XSync(other, False);
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const unsigned garbage = 0xdeadbeef;
+    width = height = depth = garbage;
+    EXPECT_EQ(getGeometry(ours, window, &root, &x, &y, &width, &height, &border, &depth), 0);
+    XSetErrorHandler(previous);
+    EXPECT_EQ(width, 320u);
+    EXPECT_EQ(height, 200u);
+    EXPECT_NE(depth, garbage);
+    XCloseDisplay(other);
+    XCloseDisplay(ours);
 }
 
 } // namespace
