@@ -75,20 +75,23 @@ void setTexture(GLuint texture) {
     }
 }
 
-void bindArrayBuffer(GLuint buffer) {
-    auto& gl = cache();
-    if (gl.arrayBuffer != buffer) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        gl.arrayBuffer = buffer;
+namespace {
+
+void bindBuffer(GLenum target, GLuint& bound, GLuint buffer) {
+    if (bound != buffer) {
+        glBindBuffer(target, buffer);
+        bound = buffer;
     }
 }
 
+} // namespace
+
+void bindArrayBuffer(GLuint buffer) {
+    bindBuffer(GL_ARRAY_BUFFER, cache().arrayBuffer, buffer);
+}
+
 void bindElementBuffer(GLuint buffer) {
-    auto& gl = cache();
-    if (gl.elementBuffer != buffer) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-        gl.elementBuffer = buffer;
-    }
+    bindBuffer(GL_ELEMENT_ARRAY_BUFFER, cache().elementBuffer, buffer);
 }
 
 void setAttributeArray(Attribute a, GLint components, GLenum type, bool normalized, int stride,
