@@ -101,7 +101,7 @@ endforeach()
 
 file(WRITE "${OUTPUT}.tmp"
 "// Generated from ${INPUT} by psf_to_cpp.cmake. Do not edit.
-#include \"bitmap_font.h\"
+#include \"draw/bitmap_font.h\"
 
 namespace stage::detail {
 

@@ -1,0 +1,161 @@
+#include "stage/input.h"
+
+#include "core/context.h"
+#include "stage/events.h"
+
+#include <cmath>
+#include <limits>
+
+namespace stage {
+
+namespace detail {
+
+int wholePixels(float value) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    constexpr float limit = 2147483520.0f; // the largest float below 2^31
+    return static_cast<int>(std::fmax(-limit, std::fmin(limit, value)));
+}
+
+} // namespace detail
+
+namespace {
+
+detail::InputState& state() {
+    return detail::context().input;
+}
+
+void movePointer(float x, float y) {
+    detail::InputState& input = state();
+    input.previousMouseX = input.mouseX;
+    input.previousMouseY = input.mouseY;
+    input.mouseX = detail::wholePixels(x);
+    input.mouseY = detail::wholePixels(y);
+}
+
+bool validButton(int button) {
+    return button >= 0 && button < detail::mouseButtonCount;
+}
+
+// The button a drag reports: the latest one pressed while it is held, else the lowest held.
+int dragButton() {
+    const detail::InputState& input = state();
+    if (validButton(input.lastButton) && input.buttons.test(input.lastButton)) {
+        return input.lastButton;
+    }
+    for (int b = 0; b < detail::mouseButtonCount; ++b) {
+        if (input.buttons.test(b)) {
+            return b;
+        }
+    }
+    return MouseButtonLeft;
+}
+
+void notifyMouse(Event<MouseEventArgs>& event, MouseEventArgs::Type type, float x, float y,
+                 int button, float scrollX = 0.0f, float scrollY = 0.0f) {
+    MouseEventArgs args;
+    args.type = type;
+    args.x = x;
+    args.y = y;
+    args.button = button;
+    args.scrollX = scrollX;
+    args.scrollY = scrollY;
+    event.notify(args);
+}
+
+void notifyKey(Event<KeyEventArgs>& event, KeyEventArgs::Type type, int key) {
+    KeyEventArgs args;
+    args.type = type;
+    args.key = key;
+    event.notify(args);
+}
+
+} // namespace
+
+int getMouseX() {
+    return state().mouseX;
+}
+int getMouseY() {
+    return state().mouseY;
+}
+int getPreviousMouseX() {
+    return state().previousMouseX;
+}
+int getPreviousMouseY() {
+    return state().previousMouseY;
+}
+
+bool getMousePressed(int button) {
+    if (button == AnyMouseButton) {
+        return state().buttons.any();
+    }
+    return validButton(button) && state().buttons.test(button);
+}
+
+bool getKeyPressed(int key) {
+    if (key == AnyKey) {
+        return !state().keys.empty();
+    }
+    return state().keys.count(key) > 0;
+}
+
+void notifyKeyPressed(int key) {
+    state().keys.insert(key);
+    notifyKey(events().keyPressed, KeyEventArgs::Type::Pressed, key);
+}
+
+void notifyKeyReleased(int key) {
+    state().keys.erase(key);
+    notifyKey(events().keyReleased, KeyEventArgs::Type::Released, key);
+}
+
+void notifyMouseMoved(float x, float y) {
+    if (state().buttons.any()) {
+        notifyMouseDragged(x, y, dragButton());
+        return;
+    }
+    movePointer(x, y);
+    notifyMouse(events().mouseMoved, MouseEventArgs::Type::Moved, x, y, 0);
+}
+
+void notifyMouseDragged(float x, float y, int button) {
+    movePointer(x, y);
+    notifyMouse(events().mouseDragged, MouseEventArgs::Type::Dragged, x, y, button);
+}
+
+void notifyMousePressed(float x, float y, int button) {
+    movePointer(x, y);
+    if (validButton(button)) {
+        state().buttons.set(button);
+        state().lastButton = button;
+    }
+    notifyMouse(events().mousePressed, MouseEventArgs::Type::Pressed, x, y, button);
+}
+
+void notifyMouseReleased(float x, float y, int button) {
+    movePointer(x, y);
+    if (validButton(button)) {
+        state().buttons.reset(button);
+    }
+    notifyMouse(events().mouseReleased, MouseEventArgs::Type::Released, x, y, button);
+}
+
+void notifyMouseScrolled(float x, float y, float scrollX, float scrollY) {
+    notifyMouse(events().mouseScrolled, MouseEventArgs::Type::Scrolled, x, y, 0, scrollX, scrollY);
+}
+
+void notifyMouseEntered(float x, float y) {
+    notifyMouse(events().mouseEntered, MouseEventArgs::Type::Entered, x, y, 0);
+}
+
+void notifyMouseExited(float x, float y) {
+    notifyMouse(events().mouseExited, MouseEventArgs::Type::Exited, x, y, 0);
+}
+
+void resetInput() {
+    detail::InputState& input = state();
+    input = detail::InputState{};
+}
+
+} // namespace stage

@@ -1,0 +1,75 @@
+#include "stage/utils.h"
+
+#include "core/context.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <locale>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace stage {
+
+void seedRandom() {
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    const auto seed = static_cast<unsigned long>(now.tv_sec) ^
+                      static_cast<unsigned long>(now.tv_usec) ^
+                      static_cast<unsigned long>(getpid());
+    std::srand(static_cast<unsigned int>(seed));
+}
+
+void seedRandom(unsigned int seed) {
+    std::srand(seed);
+}
+
+float randomFromValue(float min, float max, int n) {
+    const float lo = std::min(min, max);
+    const float hi = std::max(min, max);
+    constexpr float twoToMinus31 = 0x1p-31f;
+    constexpr float belowOne = 1.0f - 0x1p-23f;
+    const float value = (lo + (hi - lo) * static_cast<float>(n) * twoToMinus31) * belowOne;
+    return std::max(lo, value);
+}
+
+float random(float min, float max) {
+    return randomFromValue(min, max, std::rand());
+}
+
+float random(float max) {
+    return random(0.0f, max);
+}
+
+namespace {
+template <class T> std::string fixed(T value, int precision) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(std::max(0, precision)) << value;
+    return out.str();
+}
+} // namespace
+
+std::string toString(float value, int precision) {
+    return fixed(value, precision);
+}
+
+std::string toString(double value, int precision) {
+    return fixed(value, precision);
+}
+
+float radToDeg(float radians) {
+    return static_cast<float>(radians * (180.0 / pi));
+}
+
+float degToRad(float degrees) {
+    return static_cast<float>(degrees * (pi / 180.0));
+}
+
+double getElapsedTime() {
+    return detail::monotonicSeconds() - detail::context().process.clockStart;
+}
+
+} // namespace stage

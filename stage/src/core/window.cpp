@@ -1,0 +1,243 @@
+// The window as the portable code sees it: its settings, framebuffer size, mode and vertical
+// sync, and the order of opening, full screen and closing. The window system's side is the
+// backend's (platform.h).
+#include "stage/window.h"
+
+#include "core/context.h"
+#include "core/loop_hooks.h"
+#include "platform/platform.h"
+#include "core/process.h"
+#include "render/renderer.h"
+#include "stage/events.h"
+#include "stage/input.h"
+#include "core/window_hooks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace stage {
+
+namespace {
+
+detail::WindowState& state() {
+    return detail::context().window;
+}
+
+void applySwapInterval() {
+    detail::platform::setSwapInterval(state().verticalSync ? 1 : 0);
+}
+
+} // namespace
+
+bool createWindow(const WindowSettings& settings, std::string* error) {
+    std::string ignored;
+    std::string& reason = error ? *error : ignored;
+    detail::initProcess();
+    if (hasWindow()) {
+        destroyWindow();
+    }
+    if (!detail::platform::start(&reason) || !detail::platform::openWindow(settings, &reason)) {
+        return false;
+    }
+
+    detail::WindowState& win = state();
+    win.open = true;
+    win.settings = settings;
+    win.mode = settings.mode;
+    win.verticalSync = settings.verticalSync;
+    applySwapInterval();
+    detail::platform::framebufferSize(win.width, win.height);
+    detail::rendererContextCreated();
+
+    if (settings.mode == WindowMode::Fullscreen) {
+        win.mode = WindowMode::Windowed;
+        setFullscreen(true);
+    }
+    return true;
+}
+
+void setupOpenGL(const WindowSettings& settings) {
+    std::string error;
+    if (!createWindow(settings, &error)) {
+        std::fprintf(stderr, "stage: %s\n", error.c_str());
+        std::fflush(stderr);
+        std::exit(1);
+    }
+}
+
+void setupOpenGL(int width, int height, WindowMode mode) {
+    WindowSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.mode = mode;
+    setupOpenGL(settings);
+}
+
+void destroyWindow() {
+    detail::WindowState& win = state();
+    if (!win.open) {
+        return;
+    }
+    detail::platform::makeContextCurrent();
+    detail::rendererContextDestroyed();
+    detail::platform::closeWindow();
+    win.open = false;
+    win.width = 0;
+    win.height = 0;
+    win.mode = WindowMode::Windowed;
+    win.shown = false;
+}
+
+bool hasWindow() {
+    return state().open;
+}
+
+int getWidth() {
+    return state().width;
+}
+
+int getHeight() {
+    return state().height;
+}
+
+WindowMode getWindowMode() {
+    return state().mode;
+}
+
+void setFullscreen(bool fullscreen) {
+    detail::WindowState& win = state();
+    if (!win.open || win.mode == WindowMode::GameMode ||
+        fullscreen == (win.mode == WindowMode::Fullscreen)) {
+        return;
+    }
+    if (fullscreen) {
+        if (!detail::platform::enterFullscreen()) {
+            return;
+        }
+        win.mode = WindowMode::Fullscreen;
+    } else {
+        detail::platform::leaveFullscreen();
+        win.mode = WindowMode::Windowed;
+    }
+    // Leaving full screen resets the swap interval on some systems.
+    applySwapInterval();
+    detail::loopMonitorChanged();
+    detail::platform::refreshFramebufferSize();
+}
+
+void toggleFullscreen() {
+    setFullscreen(state().mode != WindowMode::Fullscreen);
+}
+
+void setVerticalSync(bool on) {
+    detail::WindowState& win = state();
+    win.verticalSync = on;
+    if (win.open) {
+        detail::platform::makeContextCurrent();
+        applySwapInterval();
+    }
+}
+
+bool getVerticalSync() {
+    return state().verticalSync;
+}
+
+void setWindowTitle(const std::string& title) {
+    detail::WindowState& win = state();
+    win.settings.title = title;
+    if (win.open) {
+        detail::platform::setTitle(title);
+    }
+}
+
+void setWindowShape(int width, int height) {
+    if (!state().open || width <= 0 || height <= 0) {
+        return;
+    }
+    detail::platform::setFramebufferShape(width, height);
+    detail::platform::refreshFramebufferSize();
+}
+
+void iconifyWindow() {
+    if (state().open) {
+        detail::platform::iconify();
+    }
+}
+
+void restoreWindow() {
+    if (state().open) {
+        detail::platform::restore();
+    }
+}
+
+void notifyWindowResized(int width, int height) {
+    detail::WindowState& win = state();
+    win.width = std::max(width, 0);
+    win.height = std::max(height, 0);
+    ResizeEventArgs args;
+    args.width = win.width;
+    args.height = win.height;
+    events().windowResized.notify(args);
+}
+
+namespace detail {
+
+void framebufferResized(int width, int height) {
+    // A size already reported (by toggleFullscreen, say) is not reported twice.
+    if (width != state().width || height != state().height) {
+        notifyWindowResized(width, height);
+    }
+}
+
+void fullscreenEnded() {
+    WindowState& win = state();
+    if (win.mode != WindowMode::Fullscreen) {
+        return;
+    }
+    win.mode = WindowMode::Windowed;
+    applySwapInterval();
+    loopMonitorChanged();
+    platform::refreshFramebufferSize();
+}
+
+void showWindowOnce() {
+    WindowState& win = state();
+    if (win.shown || !win.open) {
+        return;
+    }
+    win.shown = true;
+    if (win.settings.visible) {
+        platform::showWindow();
+    }
+}
+
+bool framebufferPresentable() {
+    const WindowState& win = state();
+    return win.open && !platform::windowLost() && !platform::drawingPaused() && win.width > 0 &&
+           win.height > 0 && rendererCanPresent(win.width, win.height);
+}
+
+void swapBuffers() {
+    if (framebufferPresentable()) {
+        platform::swapBuffers();
+    }
+}
+
+void pollEvents() {
+    platform::pollEvents();
+}
+
+bool windowShouldClose() {
+    return state().open && (platform::windowLost() || platform::closeRequested());
+}
+
+double monitorRefreshRate() {
+    constexpr double unknown = 60.0;
+    const double rate = state().open ? platform::refreshRate() : 0.0;
+    return rate > 0.0 ? rate : unknown;
+}
+
+} // namespace detail
+
+} // namespace stage

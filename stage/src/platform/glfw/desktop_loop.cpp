@@ -1,0 +1,17 @@
+// The desktop's loop and console: the loop runs here, paced by vertical sync, until the app
+// should end; log lines below errors go to standard output.
+#include "core/loop_hooks.h"
+#include "platform/platform.h"
+
+namespace stage::detail::platform {
+
+void runLoop() {
+    while (stepFrame(true)) {
+    }
+}
+
+LogLevel consoleErrorLevel() {
+    return LogLevel::Error;
+}
+
+} // namespace stage::detail::platform

@@ -1,0 +1,331 @@
+// The GLFW backend's window: starting GLFW, the window with its OpenGL 2.1 context, monitors
+// and full screen, and the window system's size notices.
+#include "core/context.h"
+#include "render/gl.h"
+#include "platform/platform.h"
+#include "stage/log.h"
+#include "stage/window.h"
+#include "core/window_hooks.h"
+
+#include <GLFW/glfw3.h>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace stage::detail {
+
+namespace {
+
+GlfwWindowState& state() {
+    return context().glfwWindow;
+}
+
+void onGlfwError(int code, const char* description) {
+    std::string& last = state().lastError;
+    last = description ? description : "unknown error";
+    std::replace(last.begin(), last.end(), '\n', ' ');
+    if (!state().quietErrors) {
+        log(LogLevel::Warning, "GLFW error %d: %s", code, last.c_str());
+    }
+}
+
+std::string glfwReason() {
+    const std::string& last = state().lastError;
+    return last.empty() ? std::string("no reason given") : last;
+}
+
+void onWindowSize(GLFWwindow*, int width, int height) {
+    state().screenWidth = width;
+    state().screenHeight = height;
+}
+
+void onFramebufferSize(GLFWwindow*, int width, int height) {
+    framebufferResized(width, height);
+}
+
+// The monitor that holds the largest part of the window; the primary one when none does.
+GLFWmonitor* currentMonitor(GLFWwindow* window) {
+    if (GLFWmonitor* fullscreenOn = glfwGetWindowMonitor(window)) {
+        return fullscreenOn;
+    }
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    glfwGetWindowPos(window, &wx, &wy);
+    glfwGetWindowSize(window, &ww, &wh);
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    GLFWmonitor* best = glfwGetPrimaryMonitor();
+    long bestArea = 0;
+    for (int i = 0; i < count; ++i) {
+        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+        if (mode == nullptr) {
+            continue;
+        }
+        int mx = 0, my = 0;
+        glfwGetMonitorPos(monitors[i], &mx, &my);
+        const long overlapX = std::max(0, std::min(wx + ww, mx + mode->width) - std::max(wx, mx));
+        const long overlapY = std::max(0, std::min(wy + wh, my + mode->height) - std::max(wy, my));
+        if (overlapX * overlapY > bestArea) {
+            bestArea = overlapX * overlapY;
+            best = monitors[i];
+        }
+    }
+    return best;
+}
+
+// The window size in screen units that gives a framebuffer of width x height, from the
+// window's current ratio (1 until both sizes are known).
+void windowSizeFor(GLFWwindow* window, int& width, int& height) {
+    int windowWidth = 0, windowHeight = 0, fbWidth = 0, fbHeight = 0;
+    glfwGetWindowSize(window, &windowWidth, &windowHeight);
+    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+    if (windowWidth > 0 && fbWidth > 0 && fbWidth != windowWidth) {
+        width = std::max(1, static_cast<int>(static_cast<long>(width) * windowWidth / fbWidth));
+    }
+    if (windowHeight > 0 && fbHeight > 0 && fbHeight != windowHeight) {
+        height = std::max(1, static_cast<int>(static_cast<long>(height) * windowHeight / fbHeight));
+    }
+}
+
+bool checkGlVersion(std::string* error) {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (version == nullptr || std::sscanf(version, "%d.%d", &major, &minor) != 2) {
+        *error = "no OpenGL 2.1 context: the driver reports no OpenGL version";
+        return false;
+    }
+    if (major < 2 || (major == 2 && minor < 1)) {
+        *error = std::string("no OpenGL 2.1 context: the driver offers only OpenGL ") + version;
+        return false;
+    }
+    return true;
+}
+
+GLFWwindow* makeWindow(const WindowSettings& settings, std::string* error) {
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    // 2.1 with no profile and no forward compatibility: the fixed-function pipeline.
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+    glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
+    glfwWindowHint(GLFW_RED_BITS, 8);
+    glfwWindowHint(GLFW_GREEN_BITS, 8);
+    glfwWindowHint(GLFW_BLUE_BITS, 8);
+    glfwWindowHint(GLFW_ALPHA_BITS, 8);
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    glfwWindowHint(GLFW_SAMPLES, std::max(0, settings.samples));
+    glfwWindowHint(GLFW_RESIZABLE, settings.resizable ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE); // shown after the first update
+    glfwWindowHint(GLFW_COCOA_RETINA_FRAMEBUFFER, GLFW_TRUE);
+
+    const int width = std::max(1, settings.width);
+    const int height = std::max(1, settings.height);
+    GLFWmonitor* monitor = nullptr;
+    if (settings.mode == WindowMode::GameMode) {
+        monitor = glfwGetPrimaryMonitor();
+        if (const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr) {
+            glfwWindowHint(GLFW_REFRESH_RATE, mode->refreshRate);
+        }
+    }
+    GLFWwindow* window = glfwCreateWindow(width, height, settings.title.c_str(), monitor, nullptr);
+    if (window == nullptr) {
+        *error = "no OpenGL 2.1 context: the window could not be made (" + glfwReason() + ")";
+        return nullptr;
+    }
+    glfwMakeContextCurrent(window);
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK) {
+        *error = std::string("no OpenGL 2.1 context: GLEW could not load it (") +
+                 reinterpret_cast<const char*>(glewGetErrorString(glew)) + ")";
+        glfwDestroyWindow(window);
+        return nullptr;
+    }
+    if (!checkGlVersion(error)) {
+        glfwDestroyWindow(window);
+        return nullptr;
+    }
+    return window;
+}
+
+} // namespace
+
+namespace platform {
+
+bool start(std::string* error) {
+    GlfwWindowState& glfw = state();
+    if (glfw.started) {
+        return true;
+    }
+    glfwSetErrorCallback(onGlfwError);
+    glfw.lastError.clear();
+    glfw.quietErrors = true;
+    const bool started = glfwInit() == GLFW_TRUE;
+    glfw.quietErrors = false;
+    if (!started) {
+        const std::string reason = glfwReason();
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const bool noDisplay =
+            (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
+        std::string lower = reason;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (noDisplay || lower.find("display") != std::string::npos) {
+            *error = "no display: the window system cannot be reached (" + reason + ")";
+        } else {
+            *error = "GLFW could not start (" + reason + ")";
+        }
+        return false;
+    }
+    glfw.started = true;
+    return true;
+}
+
+void terminate() {
+    if (state().started) {
+        glfwTerminate();
+        state().started = false;
+    }
+}
+
+bool openWindow(const WindowSettings& settings, std::string* error) {
+    GlfwWindowState& glfw = state();
+    glfw.quietErrors = true;
+    GLFWwindow* window = makeWindow(settings, error);
+    glfw.quietErrors = false;
+    if (window == nullptr) {
+        return false;
+    }
+    glfw.window = window;
+    x11WindowOpened();
+
+    // On dense displays the framebuffer outgrows the window's screen units.
+    int wantWidth = std::max(1, settings.width), wantHeight = std::max(1, settings.height);
+    if (settings.mode == WindowMode::Windowed) {
+        windowSizeFor(window, wantWidth, wantHeight);
+        if (wantWidth != settings.width || wantHeight != settings.height) {
+            glfwSetWindowSize(window, wantWidth, wantHeight);
+        }
+    }
+    glfwGetWindowPos(window, &glfw.windowedX, &glfw.windowedY);
+    glfwGetWindowSize(window, &glfw.windowedWidth, &glfw.windowedHeight);
+    glfw.screenWidth = glfw.windowedWidth;
+    glfw.screenHeight = glfw.windowedHeight;
+    glfwSetWindowSizeCallback(window, onWindowSize);
+    glfwSetFramebufferSizeCallback(window, onFramebufferSize);
+    installInputCallbacks(window);
+    watchX11Errors();
+    return true;
+}
+
+void closeWindow() {
+    GlfwWindowState& glfw = state();
+    if (glfw.window == nullptr) {
+        return;
+    }
+    glfwDestroyWindow(glfw.window);
+    glfw.window = nullptr;
+    glfw.screenWidth = 0;
+    glfw.screenHeight = 0;
+}
+
+void makeContextCurrent() {
+    if (state().window != nullptr) {
+        // A window that another program destroyed fails these calls; that is expected.
+        watchX11Errors();
+        glfwMakeContextCurrent(state().window);
+    }
+}
+
+void framebufferSize(int& width, int& height) {
+    glfwGetFramebufferSize(state().window, &width, &height);
+}
+
+void setSwapInterval(int interval) {
+    glfwSwapInterval(interval);
+}
+
+void showWindow() {
+    glfwShowWindow(state().window);
+}
+
+void swapBuffers() {
+    watchX11Errors();
+    glfwSwapBuffers(state().window);
+}
+
+void pollEvents() {
+    if (state().started) {
+        watchX11Errors();
+        glfwPollEvents();
+    }
+}
+
+bool closeRequested() {
+    return state().window != nullptr && glfwWindowShouldClose(state().window);
+}
+
+// A desktop context is never taken away while its window lives.
+bool drawingPaused() {
+    return false;
+}
+
+bool enterFullscreen() {
+    GlfwWindowState& glfw = state();
+    glfwGetWindowPos(glfw.window, &glfw.windowedX, &glfw.windowedY);
+    glfwGetWindowSize(glfw.window, &glfw.windowedWidth, &glfw.windowedHeight);
+    GLFWmonitor* monitor = currentMonitor(glfw.window);
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (mode == nullptr) {
+        log(LogLevel::Warning, "full screen: no monitor to fill");
+        return false;
+    }
+    glfwSetWindowMonitor(glfw.window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    watchX11Errors();
+    return true;
+}
+
+void leaveFullscreen() {
+    const GlfwWindowState& glfw = state();
+    glfwSetWindowMonitor(glfw.window, nullptr, glfw.windowedX, glfw.windowedY, glfw.windowedWidth,
+                         glfw.windowedHeight, GLFW_DONT_CARE);
+    watchX11Errors();
+}
+
+void setFramebufferShape(int width, int height) {
+    windowSizeFor(state().window, width, height);
+    glfwSetWindowSize(state().window, width, height);
+}
+
+void refreshFramebufferSize() {
+    GlfwWindowState& glfw = state();
+    glfwGetWindowSize(glfw.window, &glfw.screenWidth, &glfw.screenHeight);
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(glfw.window, &width, &height);
+    framebufferResized(width, height);
+}
+
+void setTitle(const std::string& title) {
+    glfwSetWindowTitle(state().window, title.c_str());
+}
+
+void iconify() {
+    glfwIconifyWindow(state().window);
+}
+
+void restore() {
+    glfwRestoreWindow(state().window);
+}
+
+double refreshRate() {
+    if (state().window == nullptr) {
+        return 0.0;
+    }
+    GLFWmonitor* monitor = currentMonitor(state().window);
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode && mode->refreshRate > 0 ? mode->refreshRate : 0.0;
+}
+
+} // namespace platform
+
+} // namespace stage::detail

@@ -1,0 +1,348 @@
+// The browser backend's input: the page's key, mouse, wheel and touch events turned into
+// stage's input entry points, in framebuffer pixels and stage's key values, each as it
+// arrives (the browser delivers them between the frames it calls).
+//
+// As on the desktop: a key arrives as the character it produced, with every auto-repeat
+// one more press; a press that Control turns into a control character delivers nothing; a
+// Control-click is the right button and an Alt-click the middle one; a drag goes on past the
+// canvas's edges and its release is seen wherever it happens; losing the focus releases
+// whatever was held. A finger on the canvas is the pointer, the left button held while it
+// touches.
+#include "core/context.h"
+#include "stage/events.h"
+#include "stage/input.h"
+#include "stage/window.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+namespace stage::detail {
+
+namespace {
+
+WebInputState& state() {
+    return context().webInput;
+}
+
+// A point of the viewport (CSS pixels, as events give them) in framebuffer pixels.
+void toFramebuffer(long clientX, long clientY, float& x, float& y) {
+    const CanvasPlacement p = canvasPlacement();
+    x = static_cast<float>((static_cast<double>(clientX) - p.left) * p.scaleX);
+    y = static_cast<float>((static_cast<double>(clientY) - p.top) * p.scaleY);
+}
+
+bool overCanvas(float x, float y) {
+    return x >= 0.0f && y >= 0.0f && x < static_cast<float>(getWidth()) &&
+           y < static_cast<float>(getHeight());
+}
+
+// KeyboardEvent.key names of the keys that produce no character, as stage's key values.
+int namedKey(const char* name) {
+    static const struct {
+        const char* name;
+        int value;
+    } keys[] = {
+        {"Escape", KeyEscape},     {"Enter", KeyReturn},
+        {"Tab", KeyTab},           {"Backspace", KeyBackspace},
+        {"Delete", KeyDelete},     {"ArrowLeft", KeyLeft},
+        {"ArrowUp", KeyUp},        {"ArrowRight", KeyRight},
+        {"ArrowDown", KeyDown},    {"PageUp", KeyPageUp},
+        {"PageDown", KeyPageDown}, {"Home", KeyHome},
+        {"End", KeyEnd},           {"Insert", KeyInsert},
+    };
+    for (const auto& key : keys) {
+        if (std::strcmp(name, key.name) == 0) {
+            return key.value;
+        }
+    }
+    // F1 to F12.
+    if (name[0] == 'F' && name[1] >= '1' && name[1] <= '9') {
+        char* end = nullptr;
+        const long number = std::strtol(name + 1, &end, 10);
+        if (*end == '\0' && number <= 12) {
+            return KeyF1 + static_cast<int>(number) - 1;
+        }
+    }
+    return 0;
+}
+
+// The code point of a key name that is one character ("c", "C", "é"), 0 for the others
+// ("Shift", "Dead", "Unidentified").
+unsigned int singleCharacter(const char* utf8) {
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    unsigned int codepoint = 0;
+    int length = 0;
+    if (s[0] < 0x80) {
+        codepoint = s[0];
+        length = 1;
+    } else if ((s[0] & 0xE0) == 0xC0) {
+        codepoint = s[0] & 0x1Fu;
+        length = 2;
+    } else if ((s[0] & 0xF0) == 0xE0) {
+        codepoint = s[0] & 0x0Fu;
+        length = 3;
+    } else if ((s[0] & 0xF8) == 0xF0) {
+        codepoint = s[0] & 0x07u;
+        length = 4;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        codepoint = codepoint << 6 | (s[i] & 0x3Fu);
+    }
+    return s[length] == '\0' ? codepoint : 0;
+}
+
+// Whether X's input method turns this character into a control character when Control is
+// held (Control+c is 3), which the desktop then does not deliver. The browser gives the
+// plain character instead.
+bool controlMakesControlCharacter(unsigned int c) {
+    return c == ' ' || (c >= '@' && c < 0x7F) || (c >= '2' && c <= '8') || c == '/';
+}
+
+bool isControlCharacter(unsigned int c) {
+    return c < 32 || (c > 126 && c < 160);
+}
+
+// The key value a press delivers, 0 for none.
+int keyValue(const EmscriptenKeyboardEvent& e) {
+    if (const int named = namedKey(e.key)) {
+        return named;
+    }
+    const unsigned int c = singleCharacter(e.key);
+    // Meta (Command, the Windows key) makes the browser's and the system's shortcuts.
+    if (c == 0 || isControlCharacter(c) || e.metaKey ||
+        (e.ctrlKey && controlMakesControlCharacter(c))) {
+        return 0;
+    }
+    return static_cast<int>(c);
+}
+
+// The physical key, so that its release reports what its press did even when Shift was let
+// go first.
+std::string keyId(const EmscriptenKeyboardEvent& e) {
+    return e.code[0] != '\0' ? std::string(e.code) : std::string(e.key);
+}
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
+    // In full screen Escape is the way out of it, as browsers have it, and nothing more;
+    // a browser that left full screen itself may or may not hand the key on.
+    if (std::strcmp(e->key, "Escape") == 0 && canvasFullscreen()) {
+        setFullscreen(false);
+        return EM_FALSE;
+    }
+    const int value = keyValue(*e);
+    if (value == 0) {
+        return EM_FALSE;
+    }
+    state().deliveredKey[keyId(*e)] = value;
+    notifyKeyPressed(value);
+    // A plain character is the program's (in some browsers '/' and ' would start a search);
+    // the others keep their meaning to the browser (F5, Tab, shortcuts).
+    return value >= 32 && !e->ctrlKey && !e->altKey ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void*) {
+    WebInputState& input = state();
+    const auto delivered = input.deliveredKey.find(keyId(*e));
+    if (delivered == input.deliveredKey.end()) {
+        return EM_FALSE;
+    }
+    const int value = delivered->second;
+    input.deliveredKey.erase(delivered);
+    notifyKeyReleased(value);
+    return EM_FALSE;
+}
+
+// DOM numbers the buttons left 0, middle 1, right 2; stage (as GLFW) left 0, right 1,
+// middle 2.
+int stageButton(unsigned short domButton) {
+    switch (domButton) {
+    case 1:
+        return MouseButtonMiddle;
+    case 2:
+        return MouseButtonRight;
+    default:
+        return domButton;
+    }
+}
+
+EM_BOOL onMouseDown(int, const EmscriptenMouseEvent* e, void*) {
+    if (e->button >= mouseButtonCount) {
+        return EM_FALSE;
+    }
+    float x = 0.0f, y = 0.0f;
+    toFramebuffer(e->clientX, e->clientY, x, y);
+    int delivered = stageButton(e->button);
+    if (delivered == MouseButtonLeft && e->ctrlKey) {
+        delivered = MouseButtonRight;
+    } else if (delivered == MouseButtonLeft && e->altKey) {
+        delivered = MouseButtonMiddle;
+    }
+    state().deliveredButton[e->button] = delivered;
+    notifyMousePressed(x, y, delivered);
+    return EM_FALSE; // the canvas takes the focus as usual
+}
+
+// Listened to on the window, so that a release past the canvas's edges is not lost.
+EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* e, void*) {
+    if (e->button >= mouseButtonCount || state().deliveredButton[e->button] < 0) {
+        return EM_FALSE;
+    }
+    float x = 0.0f, y = 0.0f;
+    toFramebuffer(e->clientX, e->clientY, x, y);
+    const int delivered = state().deliveredButton[e->button];
+    state().deliveredButton[e->button] = -1;
+    notifyMouseReleased(x, y, delivered);
+    return EM_FALSE;
+}
+
+// On the window too: over the canvas, and past its edges while a button is held.
+EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void*) {
+    float x = 0.0f, y = 0.0f;
+    toFramebuffer(e->clientX, e->clientY, x, y);
+    if (overCanvas(x, y) || getMousePressed(AnyMouseButton)) {
+        notifyMouseMoved(x, y);
+    }
+    return EM_FALSE;
+}
+
+EM_BOOL onMouseEnter(int, const EmscriptenMouseEvent* e, void*) {
+    float x = 0.0f, y = 0.0f;
+    toFramebuffer(e->clientX, e->clientY, x, y);
+    notifyMouseEntered(x, y);
+    return EM_FALSE;
+}
+
+EM_BOOL onMouseLeave(int, const EmscriptenMouseEvent* e, void*) {
+    float x = 0.0f, y = 0.0f;
+    toFramebuffer(e->clientX, e->clientY, x, y);
+    notifyMouseExited(x, y);
+    return EM_FALSE;
+}
+
+// One notch of a wheel is about 1, up and right positive, as on the desktop; browsers count
+// down as positive, in pixels (about 100 a notch), lines (3) or pages.
+EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void*) {
+    const double perNotch = e->deltaMode == DOM_DELTA_PIXEL  ? 100.0
+                            : e->deltaMode == DOM_DELTA_LINE ? 3.0
+                                                             : 1.0;
+    float x = 0.0f, y = 0.0f;
+    toFramebuffer(e->mouse.clientX, e->mouse.clientY, x, y);
+    notifyMouseScrolled(x, y, static_cast<float>(-e->deltaX / perNotch),
+                        static_cast<float>(-e->deltaY / perNotch));
+    return e->mouse.ctrlKey ? EM_FALSE : EM_TRUE; // Control and the wheel zoom the page
+}
+
+const EmscriptenTouchPoint* changedTouch(const EmscriptenTouchEvent& e, long identifier) {
+    for (int i = 0; i < e.numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e.touches[i];
+        if (t.isChanged && (identifier < 0 || t.identifier == identifier)) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+// Handled, so that the browser neither scrolls nor zooms the page under the finger nor makes
+// mouse events of the touch.
+EM_BOOL onTouchStart(int, const EmscriptenTouchEvent* e, void*) {
+    WebInputState& input = state();
+    const EmscriptenTouchPoint* touch = input.finger < 0 ? changedTouch(*e, -1) : nullptr;
+    if (touch != nullptr) {
+        input.finger = touch->identifier;
+        float x = 0.0f, y = 0.0f;
+        toFramebuffer(touch->clientX, touch->clientY, x, y);
+        notifyMouseMoved(x, y);
+        notifyMousePressed(x, y, MouseButtonLeft);
+    }
+    return EM_TRUE;
+}
+
+EM_BOOL onTouchMove(int, const EmscriptenTouchEvent* e, void*) {
+    const long finger = state().finger;
+    if (const EmscriptenTouchPoint* touch = finger >= 0 ? changedTouch(*e, finger) : nullptr) {
+        float x = 0.0f, y = 0.0f;
+        toFramebuffer(touch->clientX, touch->clientY, x, y);
+        notifyMouseMoved(x, y);
+    }
+    return EM_TRUE;
+}
+
+EM_BOOL onTouchEnd(int, const EmscriptenTouchEvent* e, void*) {
+    WebInputState& input = state();
+    if (const EmscriptenTouchPoint* touch =
+            input.finger >= 0 ? changedTouch(*e, input.finger) : nullptr) {
+        input.finger = -1;
+        float x = 0.0f, y = 0.0f;
+        toFramebuffer(touch->clientX, touch->clientY, x, y);
+        notifyMouseReleased(x, y, MouseButtonLeft);
+    }
+    return EM_TRUE;
+}
+
+// Forgets what was held, reporting the releases: once the page has lost the focus, it sees
+// no more of them.
+void releaseAllInput() {
+    WebInputState& input = state();
+    const WebInputState held = input;
+    input = WebInputState{};
+    for (const auto& key : held.deliveredKey) {
+        notifyKeyReleased(key.second);
+    }
+    const auto x = static_cast<float>(getMouseX()), y = static_cast<float>(getMouseY());
+    for (const int button : held.deliveredButton) {
+        if (button >= 0) {
+            notifyMouseReleased(x, y, button);
+        }
+    }
+    if (held.finger >= 0) {
+        notifyMouseReleased(x, y, MouseButtonLeft);
+    }
+}
+
+EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
+    releaseAllInput();
+    return EM_FALSE;
+}
+
+// The right button is the program's, not the browser's menu.
+// clang-format off
+EM_JS(void, keepContextMenuAway, (), {
+    Module['canvas'].oncontextmenu = function(event) {
+        event.preventDefault();
+    };
+});
+// clang-format on
+
+} // namespace
+
+void listenToCanvas() {
+    const char* canvas = canvasTarget;
+    emscripten_set_mousedown_callback(canvas, nullptr, EM_FALSE, onMouseDown);
+    emscripten_set_mouseenter_callback(canvas, nullptr, EM_FALSE, onMouseEnter);
+    emscripten_set_mouseleave_callback(canvas, nullptr, EM_FALSE, onMouseLeave);
+    emscripten_set_wheel_callback(canvas, nullptr, EM_FALSE, onWheel);
+    emscripten_set_touchstart_callback(canvas, nullptr, EM_FALSE, onTouchStart);
+    emscripten_set_touchmove_callback(canvas, nullptr, EM_FALSE, onTouchMove);
+    emscripten_set_touchend_callback(canvas, nullptr, EM_FALSE, onTouchEnd);
+    emscripten_set_touchcancel_callback(canvas, nullptr, EM_FALSE, onTouchEnd);
+    keepContextMenuAway();
+}
+
+void listenToWindow() {
+    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    state() = WebInputState{};
+    emscripten_set_keydown_callback(window, nullptr, EM_FALSE, onKeyDown);
+    emscripten_set_keyup_callback(window, nullptr, EM_FALSE, onKeyUp);
+    emscripten_set_mousemove_callback(window, nullptr, EM_FALSE, onMouseMove);
+    emscripten_set_mouseup_callback(window, nullptr, EM_FALSE, onMouseUp);
+    emscripten_set_blur_callback(window, nullptr, EM_FALSE, onBlur);
+}
+
+} // namespace stage::detail

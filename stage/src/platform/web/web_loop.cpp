@@ -1,0 +1,118 @@
+// The browser backend's loop and console: the browser calls the frames (one per display
+// refresh with vertical sync on), and the loop's end releases the app and the window and tells
+// the page; the page's status line and what the page may call of the program.
+#include "core/context.h"
+#include "core/loop_hooks.h"
+#include "platform/platform.h"
+#include "core/process.h"
+#include "stage/app.h"
+#include "stage/log.h"
+#include "core/window_hooks.h"
+
+#include <emscripten.h>
+
+namespace stage::detail {
+
+namespace {
+
+WebLoopState& loop() {
+    return context().webLoop;
+}
+
+// clang-format off
+EM_JS(void, setPageStatus, (const char* state), {
+    if (Module['swarmStatus']) {
+        Module['swarmStatus'](UTF8ToString(state));
+    }
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, addPageCalls, (), {
+    Module['swarmSetLogLevel'] = function(level) {
+        Module['_stage_web_set_log_level'](level);
+    };
+    Module['swarmLastDrawMs'] = function() {
+        return Module['_stage_web_last_draw_ms']();
+    };
+});
+// clang-format on
+
+void applyTiming() {
+    if (loop().swapInterval > 0) {
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, loop().swapInterval);
+    } else {
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 0);
+    }
+}
+
+// As on the desktop after the loop: the app goes (its bodies, then its world), then the
+// shutdown routine, which the browser never runs at exit, closes the window.
+void finish() {
+    emscripten_cancel_main_loop();
+    loop().running = false;
+    finishApp();
+    shutdownProcess();
+    setPageStatus("ended");
+}
+
+void frame() {
+    if (!stepFrame(false)) {
+        finish();
+        return;
+    }
+    if (!loop().drewFirst && framebufferPresentable()) {
+        loop().drewFirst = true;
+        setPageStatus("running");
+    }
+}
+
+} // namespace
+
+void showPageStatus(const char* state) {
+    setPageStatus(state);
+}
+
+void connectPage() {
+    addPageCalls();
+}
+
+namespace platform {
+
+// The browser paces the frames: it calls them at the display's refresh, and a wait of the
+// program's own would only stall the page.
+void runLoop() {
+    loop().running = true;
+    loop().drewFirst = false;
+    emscripten_set_main_loop(frame, 0, EM_FALSE);
+    applyTiming();
+    // Back to the browser's event loop for good: runApp does not return.
+    emscripten_exit_with_live_runtime();
+}
+
+void setSwapInterval(int interval) {
+    loop().swapInterval = interval > 0 ? interval : 0;
+    if (loop().running) {
+        applyTiming();
+    }
+}
+
+// The browser's console shows console.error's lines as problems and console.log's as plain
+// output; warnings are problems.
+LogLevel consoleErrorLevel() {
+    return LogLevel::Warning;
+}
+
+} // namespace platform
+
+} // namespace stage::detail
+
+/// Module.swarmLastDrawMs(): how long the last frame's draw took, for the page's benchmark.
+extern "C" EMSCRIPTEN_KEEPALIVE double stage_web_last_draw_ms() {
+    return stage::detail::context().loop.lastDrawSeconds * 1000.0;
+}
+
+/// Module.swarmSetLogLevel(level): stage's log threshold from the page (0 verbose to 5 silent).
+extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_set_log_level(int level) {
+    stage::setLogLevel(level);
+}

@@ -1,0 +1,77 @@
+// The browser backend's own state and the seams between its files: the canvas and its WebGL
+// context (web_window.cpp), the page's pointer, touch and key events (web_input.cpp), and the
+// loop the browser drives with the page's status line (web_loop.cpp). Built with Emscripten
+// on its html5.h. Part of the platform context; each struct names the one file that writes
+// it. Internal to stage.
+#pragma once
+
+#include "core/input_state.h"
+
+#include <array>
+#include <string>
+#include <unordered_map>
+
+namespace stage::detail {
+
+/// The element the program draws into and takes its pointer events from: the page's canvas,
+/// which is also Emscripten's Module.canvas.
+constexpr const char* canvasTarget = "#canvas";
+
+/// Written only by web_window.cpp.
+struct WebWindowState {
+    bool started = false;
+    int context = 0; // Emscripten's handle of the WebGL context, 0 when there is none
+    bool contextLost = false;
+    // The framebuffer asked for in windowed mode, in CSS pixels: the canvas's size on the page
+    // before it is scaled to fit, which devicePixelRatio turns into device pixels.
+    double windowedWidth = 0.0, windowedHeight = 0.0;
+    bool antialias = false;
+    // The canvas is the browser's full-screen element, or has asked to be.
+    bool fullscreen = false;
+};
+
+/// The bookkeeping that turns the page's events into stage's, so that releases report what
+/// the presses did. Written only by web_input.cpp.
+struct WebInputState {
+    // The button each DOM button was delivered as (Control-click is right), -1 when up.
+    std::array<int, mouseButtonCount> deliveredButton{{-1, -1, -1, -1, -1, -1, -1, -1}};
+    // The key value each held key (KeyboardEvent.code) was delivered as.
+    std::unordered_map<std::string, int> deliveredKey;
+    // The finger that is the pointer, -1 when none touches.
+    long finger = -1;
+};
+
+/// Written only by web_loop.cpp.
+struct WebLoopState {
+    bool running = false;   // the browser calls the frames
+    bool drewFirst = false; // the page has been told that the program runs
+    int swapInterval = 1;   // 1: a frame per display refresh; 0: as often as the browser lets
+};
+
+// web_input.cpp, for the window.
+/// Listens to the canvas's pointer, touch and wheel events; again after the context was made
+/// anew, since Emscripten drops a canvas's listeners with its context.
+void listenToCanvas();
+/// Listens to the window's keys, pointer moves and releases and its loss of focus, once.
+void listenToWindow();
+
+// web_window.cpp, for the input.
+/// The framebuffer pixels per CSS pixel of the canvas as it is shown now (scaled down to fit
+/// the viewport, full screen, or devicePixelRatio on a dense screen), and where it is: the
+/// canvas's top-left corner in the viewport, in CSS pixels.
+struct CanvasPlacement {
+    double left = 0.0, top = 0.0;
+    double scaleX = 1.0, scaleY = 1.0;
+};
+CanvasPlacement canvasPlacement();
+/// Whether the canvas is full screen, where Escape belongs to the browser.
+bool canvasFullscreen();
+
+// web_loop.cpp, for the window.
+/// Gives the page what it may call: Module.swarmSetLogLevel(level), stage's log threshold.
+void connectPage();
+/// The page's status line (Module.swarmStatus of web/swarm.html, when the page has one):
+/// "running", "ended", "no-webgl" or "error".
+void showPageStatus(const char* state);
+
+} // namespace stage::detail

@@ -1,0 +1,79 @@
+// The renderer's hooks for the window and the loop (window.cpp, app.cpp), what the public
+// drawing calls (graphics.cpp) hand it, and what the drawers of meshes, paths and text
+// (mesh.cpp, path.cpp, text.cpp) draw through. Shapes go into one vertex stream, drawn with
+// one GL call per run of the same state (renderer.cpp says when a run ends); GL's state
+// changes go through the cache (gl_state_cache.h). Internal to stage.
+#pragma once
+
+#include "render/gl.h"
+#include "render/gl_state_cache.h"
+#include "stage/mesh.h"
+#include "stage/types.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace stage::detail {
+
+// Hooks.
+/// A context has just become current and GL's entry points are loaded: set the renderer's
+/// GL defaults and forget any GL objects of an earlier context (a lost context that comes
+/// back is a new one). The program and buffers are made at the first draw.
+void rendererContextCreated();
+/// The context is about to be destroyed (or is lost): release what the renderer holds in it
+/// and drop the shapes not drawn yet.
+void rendererContextDestroyed();
+/// Start of a frame: clear to the background when the automatic background is on, then the
+/// default screen view.
+void rendererBeginFrame();
+/// End of a frame, before the swap: the stream is drawn, and unbalanced style or matrix
+/// pushes are reported.
+void rendererEndFrame();
+/// Whether the context draws and presents a width x height framebuffer whole.
+bool rendererCanPresent(int width, int height);
+
+// For the public drawing calls.
+/// Whether a context is current and set up; nothing may call GL otherwise.
+bool rendererReady();
+/// Draws the shapes collected so far, then clears the colour and depth buffers to `color`.
+void rendererClear(const Color& color);
+void rendererSetMultisampling(bool on);
+/// The default screen view for a width x height framebuffer (the viewport and projection).
+/// Shapes collected under the previous view are drawn first.
+void rendererSetScreenView(int width, int height);
+/// Draws the shapes collected so far.
+void flushStream();
+std::uint64_t rendererDrawCalls();
+
+// For the drawers.
+/// Draws `count` points (xyz each, `stride` floats apart, in drawing coordinates) as `mode`
+/// in the style's colour and blending, carried through the current matrix: by `indices`
+/// (`indexCount` of them) when given, else in order. Polygons are drawn filled, as outlines
+/// or as their corners by `renderMode`; lines and points ignore it.
+void drawShape(PrimitiveMode mode, const float* xyz, std::size_t stride, std::size_t count,
+               const std::uint32_t* indices, std::size_t indexCount, PolyRenderMode renderMode);
+/// Draws `count` vertices (3 floats each) from the caller's array buffer as `mode` in the
+/// style's colour and blending, with the current matrix as the model matrix: by the indices
+/// in `elementBuffer` (`indexType` GL_UNSIGNED_SHORT or GL_UNSIGNED_INT) when `indexCount`
+/// is not 0. `flat`: every vertex has z = 0. Shapes of the stream that must come first are
+/// drawn first.
+void drawFromBuffers(PrimitiveMode mode, GLuint vertexBuffer, std::size_t count,
+                     GLuint elementBuffer, GLenum indexType, std::size_t indexCount, bool flat);
+/// Room in the stream for one quad of `texture` (GL_ALPHA) in the window's pixels (origin
+/// top-left), blended in the style's colour: four vertices whose corners and texture
+/// coordinates the caller fills, in order round the quad. Valid until the next draw.
+StreamVertex* appendTexturedQuad(GLuint texture);
+/// Whether GL takes 32-bit indices in this context.
+bool rendererHasUintIndices();
+
+/// The generation of the current context, so that GPU objects know whether theirs still exists.
+unsigned long long rendererContextGeneration();
+/// Where a point of the current drawing coordinates lands in the window, in pixels from the
+/// top-left corner. False when it lies behind the eye or the window has no pixels.
+bool projectToWindow(const Vec3f& point, float& x, float& y);
+
+// text.cpp, for the hooks.
+/// Deletes the glyph atlas of the current context, if there is one.
+void releaseGlyphAtlas();
+
+} // namespace stage::detail
