@@ -7,7 +7,7 @@
 //
 // The times per frame, medians over the frames of a few seconds:
 //   draw    (also as a mean) the sketch's draw and the renderer's flush on the main thread, as the program
-//           times it (Module.swarmLastDrawMs): the WebGL calls issued, not their pixels;
+//           times it (Module.stageLastDrawMs): the WebGL calls issued, not their pixels;
 //   frame   the whole frame the browser calls (update, physics and draw), timed around it;
 //   +finish that frame followed by gl.finish(), which waits until SwiftShader has drawn it:
 //           an upper bound on what drawing costs, sampled apart since it slows the page.
@@ -64,7 +64,7 @@ function prepare() {
     // Only the program's frames draw; other callbacks (none expected) are left out.
     if (window.drawCalls > calls) {
       window.frames.push({ calls: window.drawCalls - calls, frame: end - start,
-                           draw: Module.swarmLastDrawMs() });
+                           draw: Module.stageLastDrawMs() });
     }
   });
 }

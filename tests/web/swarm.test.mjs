@@ -3,7 +3,7 @@
 // sketch (build-web/app/swarm.js). Run: npm run test:swarm (npm test runs the smoke test too).
 //
 // What these tests expect of the program beyond the page's seam (web/swarm.html):
-// Module.swarmSetLogLevel(level) sets stage's log threshold (0 verbose) from JavaScript.
+// Module.stageSetLogLevel(level) sets stage's log threshold (0 verbose) from JavaScript.
 //
 // Headless Chromium's full screen fills its window, the viewport, whatever window.screen
 // says (800 x 600); a browser on a desktop makes the two the same.
@@ -228,7 +228,7 @@ describe('the swarm on its page', () => {
 
   test('Escape ends it: the status line, a release line per body, then no more frames', async () => {
     const { page, log } = opened;
-    await page.evaluate(() => Module.swarmSetLogLevel(0));
+    await page.evaluate(() => Module.stageSetLogLevel(0));
     await pressKeys(page, ['Escape']);
     await waitForState(page, 'ended');
     assert.equal(await statusText(page), 'The toy has ended; reload the page to start it again.');

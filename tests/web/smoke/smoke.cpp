@@ -15,7 +15,7 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
 // The page's status line (web/swarm.html).
-EM_JS(void, showStatus, (const char* state), { Module.swarmStatus(UTF8ToString(state)); });
+EM_JS(void, showStatus, (const char* state), { Module.stageStatus(UTF8ToString(state)); });
 
 GLFWwindow* window = nullptr;
 GLuint program = 0;

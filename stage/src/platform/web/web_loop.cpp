@@ -21,18 +21,18 @@ WebLoopState& loop() {
 
 // clang-format off
 EM_JS(void, setPageStatus, (const char* state), {
-    if (Module['swarmStatus']) {
-        Module['swarmStatus'](UTF8ToString(state));
+    if (Module['stageStatus']) {
+        Module['stageStatus'](UTF8ToString(state));
     }
 });
 // clang-format on
 
 // clang-format off
 EM_JS(void, addPageCalls, (), {
-    Module['swarmSetLogLevel'] = function(level) {
+    Module['stageSetLogLevel'] = function(level) {
         Module['_stage_web_set_log_level'](level);
     };
-    Module['swarmLastDrawMs'] = function() {
+    Module['stageLastDrawMs'] = function() {
         return Module['_stage_web_last_draw_ms']();
     };
 });
@@ -107,12 +107,12 @@ LogLevel consoleErrorLevel() {
 
 } // namespace stage::detail
 
-/// Module.swarmLastDrawMs(): how long the last frame's draw took, for the page's benchmark.
+/// Module.stageLastDrawMs(): how long the last frame's draw took, for the page's benchmark.
 extern "C" EMSCRIPTEN_KEEPALIVE double stage_web_last_draw_ms() {
     return stage::detail::context().loop.lastDrawSeconds * 1000.0;
 }
 
-/// Module.swarmSetLogLevel(level): stage's log threshold from the page (0 verbose to 5 silent).
+/// Module.stageSetLogLevel(level): stage's log threshold from the page (0 verbose to 5 silent).
 extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_set_log_level(int level) {
     stage::setLogLevel(level);
 }

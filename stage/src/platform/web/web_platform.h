@@ -68,9 +68,9 @@ CanvasPlacement canvasPlacement();
 bool canvasFullscreen();
 
 // web_loop.cpp, for the window.
-/// Gives the page what it may call: Module.swarmSetLogLevel(level), stage's log threshold.
+/// Gives the page what it may call: Module.stageSetLogLevel(level), stage's log threshold.
 void connectPage();
-/// The page's status line (Module.swarmStatus of web/swarm.html, when the page has one):
+/// The page's status line (Module.stageStatus of web/swarm.html, when the page has one):
 /// "running", "ended", "no-webgl" or "error".
 void showPageStatus(const char* state);
 
