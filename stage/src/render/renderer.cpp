@@ -37,7 +37,7 @@ constexpr std::size_t maxStreamVertices = 65536;
 
 // One source for both GLs: GLSL 1.20 on the desktop, GLSL ES 1.00 in the browser, where the
 // fragment shader must name its precision.
-#ifdef __EMSCRIPTEN__
+#ifdef STAGE_GLES2
 constexpr const char* vertexPrefix = "#version 100\n";
 constexpr const char* fragmentPrefix = "#version 100\nprecision mediump float;\n";
 #else
@@ -529,7 +529,7 @@ void rendererContextCreated() {
     r.orderCapacity = depthBits >= 12 ? 1u << (std::min(depthBits, 24) - 4) : 0u;
     r.orders = 0;
     r.depthNeedsClear = true;
-#ifdef __EMSCRIPTEN__
+#ifdef STAGE_GLES2
     const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     r.uintIndices = extensions != nullptr && std::strstr(extensions, "OES_element_index_uint");
 #else
@@ -598,7 +598,7 @@ void rendererClear(const Color& c) {
 }
 
 void rendererSetMultisampling(bool on) {
-#ifdef __EMSCRIPTEN__
+#ifdef STAGE_GLES2
     (void)on; // WebGL multisamples as the canvas was made, with no switch
 #else
     flushStream(); // what was drawn before is drawn as it was then
