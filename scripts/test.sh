@@ -68,12 +68,12 @@ web_pass() {
   emcmake cmake -S "$root" -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DSWARM_WEB_APP=ON \
     -DSWARM_WARNINGS_AS_ERRORS=ON ${SWARM_WEB_CMAKE_ARGS:-} >/dev/null || return
   cmake --build "$web_build" -j"$(nproc)" || return
-  # What the web build read and the browser tests run must come from what this installed too.
+  # What the web build read and the browser tests run (tests/programs.txt) must come from
+  # what this installed too.
   local packages_status=0
   echo "== Packages of $web_build"
-  "$root/tests/packages/check_packages.sh" --also "$(command -v node)" \
-    --also "${SWARM_CHROMIUM:-$(command -v chromium || echo /usr/bin/chromium)}" \
-    "$web_build" "${deps_groups[@]}" || packages_status=$?
+  "$root/tests/packages/check_packages.sh" "$web_build" "${deps_groups[@]}" ||
+    packages_status=$?
   "$root/tests/packages/check_packages_test.sh" "$web_build" "${deps_groups[@]}" ||
     packages_status=$?
   cd "$root/tests/web" || return
