@@ -2,6 +2,8 @@
 // (VboMesh).
 #include "stage/mesh.h"
 
+#include "draw/draw_style.h"
+#include "render/primitives.h"
 #include "render/renderer.h"
 
 #include <type_traits>
@@ -28,11 +30,6 @@ bool flatVertices(const std::vector<Vec3f>& vertices) {
         }
     }
     return true;
-}
-
-bool isPolygon(PrimitiveMode mode) {
-    return mode == PrimitiveMode::Triangles || mode == PrimitiveMode::TriangleStrip ||
-           mode == PrimitiveMode::TriangleFan;
 }
 
 } // namespace
@@ -77,7 +74,7 @@ void Mesh::draw(PolyRenderMode renderMode) const {
     if (vertices.empty() || !detail::rendererReady()) {
         return;
     }
-    detail::drawShape(mode, &vertices[0].x, 3, vertices.size(),
+    detail::drawShape(detail::currentDrawStyle(), mode, &vertices[0].x, 3, vertices.size(),
                       hasIndices() ? indices.data() : nullptr, indices.size(), renderMode);
 }
 
@@ -168,13 +165,13 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
     // outlines and corners, since WebGL has no polygon modes; and 32-bit indices where GL
     // takes none.
     if (vertices.size() <= streamedVertices ||
-        (isPolygon(mode) && renderMode != PolyRenderMode::Fill) ||
+        (detail::isPolygonMode(mode) && renderMode != PolyRenderMode::Fill) ||
         (hasIndices() && !uploadedShortIndices && !detail::rendererHasUintIndices())) {
         Mesh::draw(renderMode);
         return;
     }
-    detail::drawFromBuffers(mode, vertexBuffer, vertices.size(), indexBuffer,
-                            uploadedShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+    detail::drawFromBuffers(detail::currentDrawStyle(), mode, vertexBuffer, vertices.size(),
+                            indexBuffer, uploadedShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                             hasIndices() ? indices.size() : 0, uploadedFlat);
 }
 
