@@ -130,7 +130,18 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
         uploaded = false;
         contextGeneration = generation;
     }
+    // 16-bit indices where they reach every vertex: what every GL takes.
     const bool shortIndices = vertices.size() <= 65536;
+    // From the copy this mesh keeps, with the other shapes of the frame, and with no buffers
+    // at all: a mesh of a few vertices, for which a draw call of its own costs far more than
+    // carrying its vertices; outlines and corners, since WebGL has no polygon modes; and
+    // 32-bit indices where GL takes none.
+    if (vertices.size() <= streamedVertices ||
+        (detail::isPolygonMode(mode) && renderMode != PolyRenderMode::Fill) ||
+        (hasIndices() && !shortIndices && !detail::rendererHasUintIndices())) {
+        Mesh::draw(renderMode);
+        return;
+    }
     if (!isUploaded()) {
         if (vertexBuffer == 0) {
             glGenBuffers(1, &vertexBuffer);
@@ -143,7 +154,6 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
                 glGenBuffers(1, &indexBuffer);
             }
             detail::bindElementBuffer(indexBuffer);
-            // 16-bit indices where they reach every vertex: what every GL takes.
             if (shortIndices) {
                 const std::vector<std::uint16_t> narrow(indices.begin(), indices.end());
                 glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -159,16 +169,6 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
         uploadedFlat = flatVertices(vertices);
         uploaded = true;
         uploadedRevision = revision;
-    }
-    // From the copy this mesh keeps, with the other shapes of the frame: a mesh of a few
-    // vertices, for which a draw call of its own costs far more than carrying its vertices;
-    // outlines and corners, since WebGL has no polygon modes; and 32-bit indices where GL
-    // takes none.
-    if (vertices.size() <= streamedVertices ||
-        (detail::isPolygonMode(mode) && renderMode != PolyRenderMode::Fill) ||
-        (hasIndices() && !uploadedShortIndices && !detail::rendererHasUintIndices())) {
-        Mesh::draw(renderMode);
-        return;
     }
     detail::drawFromBuffers(detail::currentDrawStyle(), mode, vertexBuffer, vertices.size(),
                             indexBuffer, uploadedShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
