@@ -424,6 +424,46 @@ TEST_F(VboMeshes, OnlyAMeshDrawnFromItsBuffersMakesAny) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+/// A mesh of `count` vertices with two triangles: one of its last three vertices, round
+/// (250, 40), and one whose first index lies past the vertices, round (80, 80) if drawn from
+/// vertex 0 at the origin. Every other vertex is at the origin. The index past the end is
+/// 131072, which 16 bits wrap to 0.
+template <class M> M withAnIndexPastItsVertices(std::size_t count) {
+    M mesh;
+    std::vector<Vec3f> vertices(count, Vec3f{0, 0});
+    const auto last = static_cast<std::uint32_t>(count - 1);
+    vertices[last - 4] = {200, 100};
+    vertices[last - 3] = {100, 200};
+    vertices[last - 2] = {200, 20};
+    vertices[last - 1] = {300, 20};
+    vertices[last] = {250, 100};
+    mesh.addVertices(vertices);
+    mesh.addTriangle(last - 2, last - 1, last);
+    mesh.addTriangle(131072, last - 4, last - 3);
+    return mesh;
+}
+
+TEST_F(VboMeshes, APrimitiveWithAnIndexPastTheVerticesIsLeftOutAsTheStreamLeavesItOut) {
+    setColor(255, 0, 0);
+    // Both sides of 16-bit indices' reach, and 32-bit indices.
+    for (const std::size_t count : {65535u, 65536u, 70000u}) {
+        for (const bool buffers : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << count << " vertices, " << (buffers ? "VboMesh" : "Mesh"));
+            beginFrame();
+            if (buffers) {
+                withAnIndexPastItsVertices<VboMesh>(count).draw();
+            } else {
+                withAnIndexPastItsVertices<Mesh>(count).draw();
+            }
+            const Image image = readBack();
+            EXPECT_TRUE(pixelNear(image, 250, 40, red)) << "the whole triangle is not drawn";
+            EXPECT_TRUE(pixelNear(image, 80, 80, white)) << "an index past the end was drawn";
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        }
+    }
+}
+
 TEST_F(VboMeshes, RedrawAfterAssigningShowsTheNewShape) {
     VboMesh mesh;
     mesh = grid(10, 10, 20, 20);

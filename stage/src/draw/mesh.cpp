@@ -32,6 +32,16 @@ bool flatVertices(const std::vector<Vec3f>& vertices) {
     return true;
 }
 
+/// Whether every index names one of `count` vertices.
+bool indicesInRange(const std::vector<std::uint32_t>& indices, std::size_t count) {
+    for (const std::uint32_t i : indices) {
+        if (i >= count) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void Mesh::setMode(PrimitiveMode m) {
@@ -143,6 +153,14 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
         return;
     }
     if (!isUploaded()) {
+        // An index past the vertices: GL would read past the buffer (or, in 16 bits, wrap
+        // round to another vertex), where the stream leaves out each primitive that uses one.
+        // Such a mesh is drawn as the stream draws it, and looked at again at each draw until
+        // every index names one of its vertices.
+        if (!indicesInRange(indices, vertices.size())) {
+            Mesh::draw(renderMode);
+            return;
+        }
         if (vertexBuffer == 0) {
             glGenBuffers(1, &vertexBuffer);
         }
