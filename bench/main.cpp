@@ -2,20 +2,21 @@
 //
 //   Update/N     one update() of the real SwarmApp (engine step and force field), N bodies
 //   RawEngine/N  the pair Update and RawEngine: the same scene on Box2D alone, the force
-//                rules inline (the floor for Update), stepped frame by frame in turn with
-//                the sketch; both timed in the main thread's CPU time (update_ms, raw_ms)
-//                and their ratio taken in each repetition (counter ratio)
+//                rules inline (the floor for Update), stepped in blocks of frames in turn
+//                with the sketch; both timed in the main thread's CPU time (update_ms,
+//                raw_ms) and their ratio taken in each repetition (counter ratio)
 //   Start        update() over the first 60 frames after setup (200 bodies at one point)
 //   Draw/N       one draw() of the sketch into a hidden window, ended with glFinish, and
 //                the renderer's GL draw calls per frame (counter draw_calls)
 //   DrawFloor/N  the pair Draw and DrawFloor: the same vertices in one vertex-array call per
-//                primitive kind, drawn frame by frame in turn with the sketch's draw; both
-//                timed to glFinish (draw_ms, floor_ms, ratio) and in the main thread's CPU
-//                time up to the last GL call (thread_ratio: the vertex work of Mesa's
-//                software driver included, its rasteriser threads not)
+//                primitive kind, drawn in a block of frames each, in turn with the sketch's
+//                draw; both timed to glFinish (draw_ms, floor_ms, ratio) and in the main
+//                thread's CPU time up to the last GL call (thread_ratio: the vertex work of
+//                Mesa's software driver included, its rasteriser threads not)
 // A pair's reported time is its floor's alone. The two of a pair share every condition of
 // the machine: the same scene restored afresh for both in each repetition, turns that
 // alternate which goes first, and one core (the idlest at the start) for the main thread.
+// Targets at every N: Update/RawEngine <= 1.05 and Draw/DrawFloor <= 1.4.
 //
 // Every case starts from a scene grown once per run (scene.h). Times are per frame; each
 // case runs in repetitions and the summary at the end gives medians, ratios and their
@@ -63,6 +64,7 @@ constexpr int bisectionStep = 50; // bodies: the bisection ends within this of t
 constexpr int warmupFrames = 20;  // contacts and their warm starts come back after a restore
 constexpr int startFrames = 60;
 constexpr int identityFrames = 60;
+int updateBlock = std::getenv("BLOCK") ? std::atoi(std::getenv("BLOCK")) : 5;
 // Targets at every N.
 constexpr double updateTarget = 1.05;
 constexpr double drawTarget = 1.4;
@@ -261,6 +263,8 @@ bool sketchFirst(int size) {
     return repetitions[size]++ % 2 == 0;
 }
 
+// The pair's steps take turns in blocks of frames, the next block starting with the other;
+// both step through the same poses, the raw engine following the sketch bit for bit.
 void updatePairCase(benchmark::State& state, int size) {
     const Pinned pinned;
     const bool first = sketchFirst(size);
@@ -281,21 +285,27 @@ void updatePairCase(benchmark::State& state, int size) {
         app->update();
         raw->step();
     }
+    const auto frames = static_cast<int>(state.max_iterations);
     double sketchMs = 0, rawMs = 0;
+    std::vector<double> rawTimes;
     bool sketchNow = first;
-    for (auto _ : state) {
-        double rawWall = 0;
+    for (int done = 0; done < frames; done += updateBlock) {
+        const int block = std::min(updateBlock, frames - done);
         for (int turn = 0; turn < 2; ++turn, sketchNow = !sketchNow) {
-            if (sketchNow) {
-                updateOnce(*app, sketchMs);
-            } else {
-                rawWall = rawOnce(*raw, rawMs);
+            for (int i = 0; i < block; ++i) {
+                if (sketchNow) {
+                    updateOnce(*app, sketchMs);
+                } else {
+                    rawTimes.push_back(rawOnce(*raw, rawMs));
+                }
             }
         }
-        sketchNow = !sketchNow; // the next frame starts with the other
-        state.SetIterationTime(rawWall);
+        sketchNow = !sketchNow;
     }
-    const auto frames = static_cast<double>(state.iterations());
+    auto next = rawTimes.begin();
+    for (auto _ : state) {
+        state.SetIterationTime(*next++);
+    }
     state.counters["update_ms"] = sketchMs / frames;
     state.counters["raw_ms"] = rawMs / frames;
     state.counters["ratio"] = sketchMs / rawMs;
