@@ -2,9 +2,9 @@
 //
 //   Update/N     one update() of the real SwarmApp (engine step and force field), N bodies
 //   RawEngine/N  the pair Update and RawEngine: the same scene on Box2D alone, the force
-//                rules inline (the floor for Update), stepped in blocks of frames in turn
-//                with the sketch; both timed in the main thread's CPU time (update_ms,
-//                raw_ms) and their ratio taken in each repetition (counter ratio)
+//                rules inline (the floor for Update), stepped frame by frame in turn with
+//                the sketch; both timed in the main thread's CPU time (update_ms, raw_ms)
+//                and their ratio taken in each repetition (counter ratio)
 //   Start        update() over the first 60 frames after setup (200 bodies at one point)
 //   Draw/N       one draw() of the sketch into a hidden window, ended with glFinish, and
 //                the renderer's GL draw calls per frame (counter draw_calls)
@@ -64,7 +64,10 @@ constexpr int bisectionStep = 50; // bodies: the bisection ends within this of t
 constexpr int warmupFrames = 20;  // contacts and their warm starts come back after a restore
 constexpr int startFrames = 60;
 constexpr int identityFrames = 60;
-int updateBlock = std::getenv("BLOCK") ? std::atoi(std::getenv("BLOCK")) : 5;
+// Frames in a block of the update pair's turns. One frame a turn keeps the ratio steadiest:
+// with 5 or 20 (at 2,000 bodies a whole repetition) a busy moment of the machine falls on
+// one side of the pair, and the ratio wandered by up to 0.2 across repetitions.
+constexpr int updateBlock = 1;
 // Targets at every N.
 constexpr double updateTarget = 1.05;
 constexpr double drawTarget = 1.4;
@@ -263,8 +266,9 @@ bool sketchFirst(int size) {
     return repetitions[size]++ % 2 == 0;
 }
 
-// The pair's steps take turns in blocks of frames, the next block starting with the other;
-// both step through the same poses, the raw engine following the sketch bit for bit.
+// The pair's steps take turns in blocks of updateBlock frames, the next block starting with
+// the other; both step through the same poses, the raw engine following the sketch bit for
+// bit.
 void updatePairCase(benchmark::State& state, int size) {
     const Pinned pinned;
     const bool first = sketchFirst(size);
