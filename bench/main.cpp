@@ -26,6 +26,8 @@
 // --save-scenes=FILE also writes the grown scenes for the web build's benchmark
 // (web_update.cpp).
 #include "draw_floor.h"
+#include "pinning.h"
+#include "report.h"
 #include "scene.h"
 #include "stage/app.h"
 #include "stage/graphics.h"
@@ -37,6 +39,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -44,7 +47,6 @@
 #include <malloc.h>
 #include <map>
 #include <memory>
-#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -52,6 +54,14 @@
 
 namespace {
 
+using bench::bisectionStep;
+using bench::bracket;
+using bench::frameMs;
+using bench::identityFrames;
+using bench::Memory;
+using bench::name;
+using bench::startFrames;
+using bench::Summary;
 using Clock = std::chrono::steady_clock;
 
 // The sizes at which the swarm is saved: the three of the ratios, and steps between them
@@ -59,21 +69,23 @@ using Clock = std::chrono::steady_clock;
 // replaces them.
 std::vector<int> sizes = {200, 400, 600, 800, 1000, 1200, 1400, 1700, 2000};
 const std::vector<int> ratioSizes = {200, 1000, 2000};
-constexpr double frameBudgetMs = 1000.0 / 60.0;
-constexpr int bisectionStep = 50; // bodies: the bisection ends within this of the answer
-constexpr int warmupFrames = 20;  // contacts and their warm starts come back after a restore
-constexpr int startFrames = 60;
-constexpr int identityFrames = 60;
-// Frames in a block of the update pair's turns. One frame a turn keeps the ratio steadiest:
-// with 5 or 20 (at 2,000 bodies a whole repetition) a busy moment of the machine falls on
-// one side of the pair, and the ratio wandered by up to 0.2 across repetitions.
+constexpr int warmupFrames = 20; // contacts and their warm starts come back after a restore
+// Frames in a turn of a pair. One frame a turn keeps Update/RawEngine steadiest: with 5 or
+// 20 (at 2,000 bodies a whole repetition) a busy moment of the machine falls on one side of
+// the pair, and the ratio wandered by up to 0.2 across repetitions. The draws switch less
+// often: switching between stage's program and the floor's fixed-function state every frame
+// would time the driver's revalidation of it inside both draws; turns of 10 frames, rather
+// than one turn each, kept the draw ratio's spread over repetitions about half as wide.
 constexpr int updateBlock = 1;
-// Targets at every N.
-constexpr double updateTarget = 1.05;
-constexpr double drawTarget = 1.4;
+constexpr int drawBlock = 10;
 
 std::vector<bench::Snapshot> scenes;
 std::vector<int> bisected; // the sizes the bisection measured, in its order
+bench::Core pairCore;      // the pairs' main thread runs here
+
+bench::Grid grid() {
+    return {sizes, ratioSizes, bisected};
+}
 
 const bench::Snapshot& scene(int size) {
     for (const bench::Snapshot& s : scenes) {
@@ -95,91 +107,6 @@ double threadMs() {
 double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-/// The core that the pairs' main thread runs on, or -1 when it could not be pinned, and
-/// how it was chosen.
-struct Core {
-    int id = -1;
-    std::string how;
-};
-Core pairCore;
-
-/// Idle time of each CPU since boot, in the kernel's ticks (/proc/stat: idle and iowait).
-std::map<int, unsigned long long> idleTicks() {
-    std::map<int, unsigned long long> idle;
-    std::ifstream stat("/proc/stat");
-    std::string label;
-    while (stat >> label) {
-        unsigned long long v[5] = {};
-        if (label.size() > 3 && label.compare(0, 3, "cpu") == 0 &&
-            (stat >> v[0] >> v[1] >> v[2] >> v[3] >> v[4])) {
-            idle[std::atoi(label.c_str() + 3)] = v[3] + v[4];
-        }
-        stat.ignore(1 << 12, '\n');
-    }
-    return idle;
-}
-
-/// Of the cores this process may run on, the one most idle over a quarter of a second.
-Core idlestCore() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    Core core;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
-        core.how = std::string("not pinned: ") + std::strerror(errno);
-        return core;
-    }
-    const int count = CPU_COUNT(&allowed);
-    const auto before = idleTicks();
-    if (count > 1) {
-        usleep(250000);
-    }
-    const auto after = idleTicks();
-    long long best = -1;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed)) {
-            continue;
-        }
-        const auto b = before.find(cpu), a = after.find(cpu);
-        const long long idle = b != before.end() && a != after.end()
-                                   ? static_cast<long long>(a->second - b->second)
-                                   : 0;
-        if (idle > best) {
-            best = idle;
-            core.id = cpu;
-        }
-    }
-    core.how = count > 1 ? "the idlest of the " + std::to_string(count) +
-                               " allowed over 0.25 s at the start"
-                         : "the only one allowed";
-    return core;
-}
-
-/// Pins the calling thread to the pairs' core while it lives, then gives back its mask.
-/// The driver's rasteriser threads, started with the window, keep theirs.
-class Pinned {
-public:
-    Pinned() {
-        if (pairCore.id < 0 || sched_getaffinity(0, sizeof saved, &saved) != 0) {
-            return;
-        }
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(pairCore.id, &one);
-        pinned = sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    ~Pinned() {
-        if (pinned) {
-            sched_setaffinity(0, sizeof saved, &saved);
-        }
-    }
-    Pinned(const Pinned&) = delete;
-    Pinned& operator=(const Pinned&) = delete;
-
-private:
-    cpu_set_t saved{};
-    bool pinned = false;
-};
 
 std::shared_ptr<SwarmApp> restore(benchmark::State* state, int size, int frames) {
     auto app = bench::restoreSketch(scene(size));
@@ -266,11 +193,22 @@ bool sketchFirst(int size) {
     return repetitions[size]++ % 2 == 0;
 }
 
-// The pair's steps take turns in blocks of updateBlock frames, the next block starting with
-// the other; both step through the same poses, the raw engine following the sketch bit for
-// bit.
+/// Gives each case of a pair `frames` frames in turns of up to `block` frames, the sketch's
+/// case first when `sketchFirst`; each round of two turns starts with the other case than the
+/// last. A turn is turn(sketch, count).
+template <class Turn> void takeTurns(int frames, int block, bool sketchFirst, Turn&& turn) {
+    bool sketchNow = sketchFirst;
+    for (int done = 0; done < frames; done += block) {
+        const int count = std::min(block, frames - done);
+        turn(sketchNow, count);
+        turn(!sketchNow, count);
+        sketchNow = !sketchNow;
+    }
+}
+
+// Both step through the same poses, the raw engine following the sketch bit for bit.
 void updatePairCase(benchmark::State& state, int size) {
-    const Pinned pinned;
+    const bench::Pinned pinned(pairCore.id);
     const bool first = sketchFirst(size);
     // Both from the same saved copy, and into a heap with nothing of the last repetition.
     malloc_trim(0);
@@ -292,20 +230,15 @@ void updatePairCase(benchmark::State& state, int size) {
     const auto frames = static_cast<int>(state.max_iterations);
     double sketchMs = 0, rawMs = 0;
     std::vector<double> rawTimes;
-    bool sketchNow = first;
-    for (int done = 0; done < frames; done += updateBlock) {
-        const int block = std::min(updateBlock, frames - done);
-        for (int turn = 0; turn < 2; ++turn, sketchNow = !sketchNow) {
-            for (int i = 0; i < block; ++i) {
-                if (sketchNow) {
-                    updateOnce(*app, sketchMs);
-                } else {
-                    rawTimes.push_back(rawOnce(*raw, rawMs));
-                }
+    takeTurns(frames, updateBlock, first, [&](bool sketch, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (sketch) {
+                updateOnce(*app, sketchMs);
+            } else {
+                rawTimes.push_back(rawOnce(*raw, rawMs));
             }
         }
-        sketchNow = !sketchNow;
-    }
+    });
     auto next = rawTimes.begin();
     for (auto _ : state) {
         state.SetIterationTime(*next++);
@@ -347,11 +280,9 @@ void drawCase(benchmark::State& state, int size) {
     finish(app);
 }
 
-// The draws take their turns in blocks of frames, each after one untimed frame: switching
-// between stage's program and the floor's fixed-function state every frame would time the
-// driver's revalidation of it inside both draws.
+// The draws take their turns in blocks of drawBlock frames, each after one untimed frame.
 void drawPairCase(benchmark::State& state, int size) {
-    const Pinned pinned;
+    const bench::Pinned pinned(pairCore.id);
     const bool first = sketchFirst(-size);
     auto app = restore(&state, size, 2);
     if (!app) {
@@ -361,20 +292,20 @@ void drawPairCase(benchmark::State& state, int size) {
     const auto frames = static_cast<int>(state.max_iterations);
     double sketchWall = 0, floorWall = 0, sketchThread = 0, floorThread = 0, unused = 0;
     std::vector<double> floorTimes;
-    for (int turn = 0; turn < 2; ++turn) {
-        if ((turn == 0) == first) {
+    takeTurns(frames, drawBlock, first, [&](bool sketch, int count) {
+        if (sketch) {
             drawOnce(*app, unused);
-            for (int i = 0; i < frames; ++i) {
+            for (int i = 0; i < count; ++i) {
                 sketchWall += drawOnce(*app, sketchThread);
             }
         } else {
             floorOnce(floor, unused);
-            for (int i = 0; i < frames; ++i) {
+            for (int i = 0; i < count; ++i) {
                 floorTimes.push_back(floorOnce(floor, floorThread));
                 floorWall += floorTimes.back();
             }
         }
-    }
+    });
     auto next = floorTimes.begin();
     for (auto _ : state) {
         state.SetIterationTime(*next++);
@@ -385,17 +316,6 @@ void drawPairCase(benchmark::State& state, int size) {
     state.counters["thread_ratio"] = sketchThread / floorThread;
     finish(app);
 }
-
-// Memory: three sketches alive side by side in this process, which has never held a swarm
-// before (the scenes were grown in a child), each stepped and drawn so that its contacts and
-// GPU buffers exist. The first absorbs one-time costs; the per-body figure is
-// what the largest sketch (2,000 bodies) takes beyond the second smallest (200), divided by
-// the bodies it has more.
-struct Memory {
-    double residentPerBody = 0.0;
-    double heapPerBody = 0.0;
-    double heapBeforeDrawingPerBody = 0.0; // the engine's, the bridge's and the sketch's
-};
 
 double residentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -409,6 +329,11 @@ double heapBytes() {
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
+// Memory: three sketches alive side by side in this process, which has never held a swarm
+// before (the scenes were grown in a child), each stepped and drawn so that its contacts and
+// GPU buffers exist. The first absorbs one-time costs; the per-body figure is
+// what the largest sketch (2,000 bodies) takes beyond the second smallest (200), divided by
+// the bodies it has more.
 Memory measureMemory() {
     std::vector<std::shared_ptr<SwarmApp>> apps;
     std::vector<double> resident, heap, undrawn;
@@ -454,134 +379,6 @@ bool rawMatchesSketch(int size) {
     const bool same = raw.samePoses(*app);
     finish(app);
     return same;
-}
-
-struct Result {
-    double ms = 0.0;
-    std::map<std::string, double> counters;
-    // Each counter's lowest and highest value over the repetitions, where they were kept.
-    std::map<std::string, double> lowest, highest;
-};
-
-/// One console line per case, its median (or its single run without repetitions), kept for
-/// the summary too, with the extremes of the pairs' counters.
-class Summary : public benchmark::ConsoleReporter {
-public:
-    Summary() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    // The machine's description once, though the bisection runs cases again.
-    bool ReportContext(const Context& context) override {
-        return std::exchange(contextShown, true) || ConsoleReporter::ReportContext(context);
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        std::vector<Run> shown;
-        for (const Run& run : runs) {
-            const bool aggregate = run.run_type == Run::RT_Aggregate;
-            const bool median = aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (run.error_occurred) {
-                shown.push_back(run);
-                continue;
-            }
-            Result& r = results[run.run_name.function_name];
-            if (aggregate && (run.aggregate_name == "min" || run.aggregate_name == "max")) {
-                auto& extreme = run.aggregate_name == "min" ? r.lowest : r.highest;
-                for (const auto& c : run.counters) {
-                    extreme[c.first] = c.second.value;
-                }
-            }
-            if (!(median || single)) {
-                continue;
-            }
-            r.ms =
-                run.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            for (const auto& c : run.counters) {
-                r.counters[c.first] = c.second.value;
-            }
-            shown.push_back(run);
-        }
-        ConsoleReporter::ReportRuns(shown);
-    }
-
-    const Result* find(const std::string& name) const {
-        const auto it = results.find(name);
-        return it == results.end() ? nullptr : &it->second;
-    }
-
-private:
-    std::map<std::string, Result> results;
-    bool contextShown = false;
-};
-
-std::string name(const char* kind, int size) {
-    return std::string(kind) + "/" + std::to_string(size);
-}
-
-/// A counter's median, or a negative number when it was not measured.
-double counter(const Result* r, const char* which) {
-    if (r == nullptr) {
-        return -1.0;
-    }
-    const auto it = r->counters.find(which);
-    return it == r->counters.end() ? -1.0 : it->second;
-}
-
-/// Update plus Draw at N, or a negative number when either did not run there.
-double frameMs(const Summary& summary, int size) {
-    const Result* u = summary.find(name("Update", size));
-    const Result* d = summary.find(name("Draw", size));
-    return u && d ? u->ms + d->ms : -1.0;
-}
-
-bool fits(const Summary& summary, int size) {
-    const double frame = frameMs(summary, size);
-    return frame >= 0.0 && frame < frameBudgetMs;
-}
-
-/// Every N whose frame was measured, the grid's and the bisection's, ascending.
-std::vector<int> framedSizes(const Summary& summary) {
-    std::vector<int> all = sizes;
-    all.insert(all.end(), bisected.begin(), bisected.end());
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [&](int size) { return frameMs(summary, size) < 0.0; }),
-              all.end());
-    return all;
-}
-
-/// The largest N of the grid whose frame fits the budget, 0 when none does.
-int largestGridFit(const Summary& summary) {
-    int largest = 0;
-    for (int size : sizes) {
-        if (fits(summary, size)) {
-            largest = size;
-        }
-    }
-    return largest;
-}
-
-/// The bracket the bisection narrows: the largest N that fits and the least larger N
-/// measured that does not (0 when there is none), over the grid and the bisection's sizes.
-std::pair<int, int> bracket(const Summary& summary) {
-    int fit = largestGridFit(summary);
-    if (fit == 0) {
-        return {0, 0};
-    }
-    for (int size : bisected) {
-        if (size > fit && fits(summary, size)) {
-            fit = size;
-        }
-    }
-    int over = 0;
-    for (int size : framedSizes(summary)) {
-        if (size > fit && !fits(summary, size)) {
-            over = size;
-            break;
-        }
-    }
-    return {fit, over};
 }
 
 using Case = void (*)(benchmark::State&, int);
@@ -657,7 +454,7 @@ bool measureFrameAt(int size, int from, Summary& summary) {
 /// Narrows the grid's step where the frame stops fitting down to `bisectionStep` bodies.
 void bisect(Summary& summary) {
     for (;;) {
-        const auto [fit, over] = bracket(summary);
+        const auto [fit, over] = bracket(summary, grid());
         if (fit == 0 || over == 0 || over - fit <= bisectionStep) {
             return;
         }
@@ -666,178 +463,6 @@ void bisect(Summary& summary) {
             return;
         }
     }
-}
-
-/// The medians as a table for plotting (scripts/bench.sh charts it): a row per N, the
-/// bisection's among the grid's, "-" where a case did not run, and a comment line of
-/// variables for the plot (the budget, the largest N that fits it, at how many N a whole
-/// frame was measured). A pair's floor has its own time, as measured beside the sketch.
-bool writeData(const std::string& path, const Summary& summary) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        std::fprintf(stderr, "swarm-bench: cannot write %s: %s\n", path.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    std::fprintf(file, "# swarm-bench medians, milliseconds per frame; \"-\": not run at that N\n");
-    const std::vector<int> framed = framedSizes(summary);
-    std::vector<int> rows = sizes;
-    rows.insert(rows.end(), bisected.begin(), bisected.end());
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::fprintf(file, "# plot: budget=%.3f; largest=%d; framed=%d\n", frameBudgetMs,
-                 bracket(summary).first, static_cast<int>(framed.size()));
-    std::fprintf(file, "# N Update RawEngine Draw DrawFloor Frame\n");
-    const auto cell = [file](double ms) {
-        if (ms >= 0.0) {
-            std::fprintf(file, " %.4f", ms);
-        } else {
-            std::fprintf(file, " -");
-        }
-    };
-    for (int size : rows) {
-        std::fprintf(file, "%d", size);
-        for (const char* kind : {"Update", "RawEngine", "Draw", "DrawFloor"}) {
-            const Result* r = summary.find(name(kind, size));
-            cell(r ? r->ms : -1.0);
-        }
-        cell(frameMs(summary, size));
-        std::fprintf(file, "\n");
-    }
-    const bool written = std::ferror(file) == 0;
-    return std::fclose(file) == 0 && written;
-}
-
-/// A pair's ratio: its median, and its lowest and highest over the repetitions.
-struct Ratio {
-    double median = -1.0, low = -1.0, high = -1.0;
-};
-
-Ratio ratioOf(const Result* r, const char* which = "ratio") {
-    Ratio q;
-    if (r == nullptr) {
-        return q;
-    }
-    q.median = counter(r, which);
-    const auto lo = r->lowest.find(which), hi = r->highest.find(which);
-    if (lo != r->lowest.end() && hi != r->highest.end()) {
-        q.low = lo->second;
-        q.high = hi->second;
-    }
-    return q;
-}
-
-void printRatio(const Ratio& q) {
-    if (q.median < 0.0) {
-        std::printf(" %7s %13s", "-", "");
-    } else if (q.low < 0.0) {
-        std::printf(" %7.3f %13s", q.median, "");
-    } else {
-        std::printf(" %7.3f [%5.3f-%5.3f]", q.median, q.low, q.high);
-    }
-}
-
-void printSummary(const Summary& summary, const Memory& memory,
-                  const std::map<int, bool>& identical) {
-    std::printf("\nThe pairs, medians over the repetitions; each ratio's lowest and highest "
-                "repetition in brackets\n");
-    if (pairCore.id >= 0) {
-        std::printf("(the main thread pinned to core %d, %s)\n", pairCore.id, pairCore.how.c_str());
-    } else {
-        std::printf("(%s)\n", pairCore.how.c_str());
-    }
-    std::printf("Update and RawEngine: the main thread's CPU ms per frame; Draw and DrawFloor: "
-                "ms per frame to glFinish\n\n");
-    std::printf("%-6s %8s %10s %7s %13s %8s %10s %7s %13s %13s\n", "N", "Update", "RawEngine",
-                "ratio", "spread", "Draw", "DrawFloor", "ratio", "spread", "thread ratio");
-    bool updateMet = true, drawMet = true, anyUpdate = false, anyDraw = false;
-    for (int size : ratioSizes) {
-        const Result* u = summary.find(name("RawEngine", size));
-        const Result* d = summary.find(name("DrawFloor", size));
-        if (!u && !d) {
-            continue;
-        }
-        std::printf("%-6d", size);
-        const Ratio ur = ratioOf(u), dr = ratioOf(d), dt = ratioOf(d, "thread_ratio");
-        if (u) {
-            std::printf(" %8.3f %10.3f", counter(u, "update_ms"), counter(u, "raw_ms"));
-            updateMet = updateMet && ur.median <= updateTarget;
-            anyUpdate = true;
-        } else {
-            std::printf(" %8s %10s", "-", "-");
-        }
-        printRatio(ur);
-        if (d) {
-            std::printf(" %8.3f %10.3f", counter(d, "draw_ms"), counter(d, "floor_ms"));
-            drawMet = drawMet && dr.median <= drawTarget;
-            anyDraw = true;
-        } else {
-            std::printf(" %8s %10s", "-", "-");
-        }
-        printRatio(dr);
-        std::printf(" %7s", "");
-        if (dt.median >= 0.0) {
-            std::printf("%6.2f", dt.median);
-        }
-        std::printf("\n");
-    }
-    std::printf("targets at every N: Update/RawEngine <= %.2f (%s), Draw/DrawFloor <= %.1f "
-                "(%s)\n",
-                updateTarget,
-                !anyUpdate  ? "not run"
-                : updateMet ? "met"
-                            : "NOT met",
-                drawTarget,
-                !anyDraw  ? "not run"
-                : drawMet ? "met"
-                          : "NOT met");
-    for (const auto& [size, same] : identical) {
-        std::printf("raw engine follows the sketch bit for bit over %d frames at N = %d: %s\n",
-                    identityFrames, size, same ? "yes" : "NO");
-    }
-
-    if (const Result* s = summary.find("Start")) {
-        const auto worst = s->counters.find("worst_ms");
-        std::printf("\nStart (first %d frames after setup): mean %.3f ms, worst frame %.3f ms\n",
-                    startFrames, s->ms, worst == s->counters.end() ? 0.0 : worst->second);
-    }
-
-    std::printf("\nFrame = Update + Draw (budget %.1f ms); * a size of the bisection\n\n",
-                frameBudgetMs);
-    std::printf("%-7s %10s %10s %10s %11s %11s\n", "N", "Update", "Draw", "frame", "Draw share",
-                "draw calls");
-    for (int size : framedSizes(summary)) {
-        const Result* u = summary.find(name("Update", size));
-        const Result* d = summary.find(name("Draw", size));
-        const double frame = u->ms + d->ms;
-        const bool extra = std::find(sizes.begin(), sizes.end(), size) == sizes.end();
-        std::printf("%-7s %10.3f %10.3f %10.3f %10.1f%% %11.0f\n",
-                    (std::to_string(size) + (extra ? "*" : "")).c_str(), u->ms, d->ms, frame,
-                    100.0 * d->ms / frame, std::max(0.0, counter(d, "draw_calls")));
-    }
-    const auto [fit, over] = bracket(summary);
-    if (fit == 0) {
-        if (!framedSizes(summary).empty()) {
-            std::printf("no N measured fits the budget\n");
-        }
-    } else if (over == 0) {
-        std::printf("every N measured fits the budget, up to %d: a larger grid (--sizes) finds "
-                    "where it ends\n",
-                    fit);
-    } else {
-        std::printf("largest N that fits the budget: %d (%.1f ms a frame); %d takes %.1f ms", fit,
-                    frameMs(summary, fit), over, frameMs(summary, over));
-        if (over - fit > bisectionStep) {
-            std::printf(" (not narrowed to %d bodies: a case did not run)", bisectionStep);
-        }
-        std::printf("\n");
-    }
-
-    std::printf("\nMemory at N = %d beyond N = %d, per body: %.0f bytes resident, %.0f bytes "
-                "of heap,\nof which %.0f before the first draw (engine, bridge and sketch) and "
-                "the rest the GL driver's\n",
-                sizes.back(), sizes.front(), memory.residentPerBody, memory.heapPerBody,
-                memory.heapBeforeDrawingPerBody);
 }
 
 /// Takes the last `flag` (such as "--sizes=") out of the arguments and gives its value;
@@ -940,13 +565,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    pairCore = idlestCore();
+    pairCore = bench::idlestCore();
     registerCases();
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     bisect(summary);
-    printSummary(summary, memory, identical);
-    const bool dataWritten = !writesData || writeData(dataPath, summary);
+    bench::printSummary(summary, grid(), memory, identical, pairCore);
+    const bool dataWritten = !writesData || bench::writeData(dataPath, summary, grid());
 
     stage::destroyWindow();
     benchmark::Shutdown();
