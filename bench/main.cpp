@@ -1,21 +1,33 @@
 // swarm-bench: the cost of one frame of the swarm, held against the engine's own floor.
 //
 //   Update/N     one update() of the real SwarmApp (engine step and force field), N bodies
-//   RawEngine/N  the same scene on Box2D alone, the force rules inline: the floor for Update
+//   RawEngine/N  the pair Update and RawEngine: the same scene on Box2D alone, the force
+//                rules inline (the floor for Update), stepped frame by frame in turn with
+//                the sketch; both timed in the main thread's CPU time (update_ms, raw_ms)
+//                and their ratio taken in each repetition (counter ratio)
 //   Start        update() over the first 60 frames after setup (200 bodies at one point)
 //   Draw/N       one draw() of the sketch into a hidden window, ended with glFinish, and
 //                the renderer's GL draw calls per frame (counter draw_calls)
-//   DrawFloor/N  the same vertices in one vertex-array call per primitive kind
-// Both draw cases also give thread_ms: the main thread's CPU time up to the last GL call
-// (the vertex work of Mesa's software driver included, its rasteriser threads not), which
-// a busy machine disturbs less than the time to glFinish.
+//   DrawFloor/N  the pair Draw and DrawFloor: the same vertices in one vertex-array call per
+//                primitive kind, drawn in a block of frames each, in turn with the sketch's
+//                draw; both timed to glFinish (draw_ms, floor_ms, ratio) and in the main
+//                thread's CPU time up to the last GL call (thread_ratio: the vertex work of
+//                Mesa's software driver included, its rasteriser threads not)
+// A pair's reported time is its floor's alone. The two of a pair share every condition of
+// the machine: the same scene restored afresh for both in each repetition, turns that
+// alternate which goes first, and one core (the idlest at the start) for the main thread.
+// Targets at every N: Update/RawEngine <= 1.05 and Draw/DrawFloor <= 1.4.
 //
 // Every case starts from a scene grown once per run (scene.h). Times are per frame; each
-// case runs in repetitions and the summary at the end gives medians and ratios.
+// case runs in repetitions and the summary at the end gives medians, ratios and their
+// spread. Once the grid of sizes is measured, the largest N whose frame (Update + Draw) fits
+// in 16.7 ms is found by bisection between the grid's sizes, to within 50 bodies.
 // --data=FILE also writes the medians as a table to plot.
 // --save-scenes=FILE also writes the grown scenes for the web build's benchmark
 // (web_update.cpp).
 #include "draw_floor.h"
+#include "pinning.h"
+#include "report.h"
 #include "scene.h"
 #include "stage/app.h"
 #include "stage/graphics.h"
@@ -27,30 +39,53 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using bench::bisectionStep;
+using bench::bracket;
+using bench::frameMs;
+using bench::identityFrames;
+using bench::Memory;
+using bench::name;
+using bench::startFrames;
+using bench::Summary;
 using Clock = std::chrono::steady_clock;
 
 // The sizes at which the swarm is saved: the three of the ratios, and steps between them
-// that find where a frame stops fitting in 16.7 ms. --sizes=a,b,... replaces them.
-std::vector<int> sizes = {200, 400, 600, 700, 800, 900, 1000, 1100, 1200, 1400, 2000};
+// from which the bisection finds where a frame stops fitting in 16.7 ms. --sizes=a,b,...
+// replaces them.
+std::vector<int> sizes = {200, 400, 600, 800, 1000, 1200, 1400, 1700, 2000};
 const std::vector<int> ratioSizes = {200, 1000, 2000};
-constexpr double frameBudgetMs = 1000.0 / 60.0;
 constexpr int warmupFrames = 20; // contacts and their warm starts come back after a restore
-constexpr int startFrames = 60;
-constexpr int identityFrames = 60;
+// Frames in a turn of a pair. One frame a turn keeps Update/RawEngine steadiest: with 5 or
+// 20 (at 2,000 bodies a whole repetition) a busy moment of the machine falls on one side of
+// the pair, and the ratio wandered by up to 0.2 across repetitions. The draws switch less
+// often: switching between stage's program and the floor's fixed-function state every frame
+// would time the driver's revalidation of it inside both draws; turns of 10 frames, rather
+// than one turn each, kept the draw ratio's spread over repetitions about half as wide.
+constexpr int updateBlock = 1;
+constexpr int drawBlock = 10;
 
 std::vector<bench::Snapshot> scenes;
+std::vector<int> bisected; // the sizes the bisection measured, in its order
+bench::Core pairCore;      // the pairs' main thread runs here
+
+bench::Grid grid() {
+    return {sizes, ratioSizes, bisected};
+}
 
 const bench::Snapshot& scene(int size) {
     for (const bench::Snapshot& s : scenes) {
@@ -100,29 +135,118 @@ void beginFrame() {
     glFinish();
 }
 
+/// One timed turn of a case: `work`, then `wait` for its end (glFinish for the draws). Gives
+/// the wall seconds of both and adds the main thread's CPU milliseconds of `work` to `thread`.
+template <class Work, class Wait> double timed(double& thread, Work&& work, Wait&& wait) {
+    const double thread0 = threadMs();
+    const auto start = Clock::now();
+    work();
+    thread += threadMs() - thread0;
+    wait();
+    return since(start);
+}
+
+double updateOnce(SwarmApp& app, double& thread) {
+    return timed(
+        thread, [&] { app.update(); }, [] {});
+}
+
+double rawOnce(bench::RawScene& raw, double& thread) {
+    return timed(
+        thread, [&] { raw.step(); }, [] {});
+}
+
+double drawOnce(SwarmApp& app, double& thread) {
+    beginFrame();
+    return timed(
+        thread,
+        [&] {
+            app.draw();
+            stage::flushDrawing(); // as the loop does at the end of the frame
+        },
+        [] { glFinish(); });
+}
+
+double floorOnce(bench::DrawFloor& floor, double& thread) {
+    beginFrame();
+    // Outside the timing: the scope's own GL state changes are not the floor's cost.
+    const bench::DrawFloor::Scope scope;
+    return timed(
+        thread, [&] { floor.draw(); }, [] { glFinish(); });
+}
+
 void updateCase(benchmark::State& state, int size) {
     auto app = restore(&state, size, warmupFrames);
     if (!app) {
         return;
     }
+    double thread = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        app->update();
-        state.SetIterationTime(since(start));
+        state.SetIterationTime(updateOnce(*app, thread));
     }
     finish(app);
 }
 
-void rawCase(benchmark::State& state, int size) {
-    bench::RawScene raw(scene(size));
+/// A pair's repetitions take turns at going first, from making the scene to each frame.
+bool sketchFirst(int size) {
+    static std::map<int, int> repetitions;
+    return repetitions[size]++ % 2 == 0;
+}
+
+/// Gives each case of a pair `frames` frames in turns of up to `block` frames, the sketch's
+/// case first when `sketchFirst`; each round of two turns starts with the other case than the
+/// last. A turn is turn(sketch, count).
+template <class Turn> void takeTurns(int frames, int block, bool sketchFirst, Turn&& turn) {
+    bool sketchNow = sketchFirst;
+    for (int done = 0; done < frames; done += block) {
+        const int count = std::min(block, frames - done);
+        turn(sketchNow, count);
+        turn(!sketchNow, count);
+        sketchNow = !sketchNow;
+    }
+}
+
+// Both step through the same poses, the raw engine following the sketch bit for bit.
+void updatePairCase(benchmark::State& state, int size) {
+    const bench::Pinned pinned(pairCore.id);
+    const bool first = sketchFirst(size);
+    // Both from the same saved copy, and into a heap with nothing of the last repetition.
+    malloc_trim(0);
+    std::unique_ptr<bench::RawScene> raw;
+    if (!first) {
+        raw = std::make_unique<bench::RawScene>(scene(size));
+    }
+    auto app = restore(&state, size, 0);
+    if (!app) {
+        return;
+    }
+    if (first) {
+        raw = std::make_unique<bench::RawScene>(scene(size));
+    }
     for (int i = 0; i < warmupFrames; ++i) {
-        raw.step();
+        app->update();
+        raw->step();
     }
+    const auto frames = static_cast<int>(state.max_iterations);
+    double sketchMs = 0, rawMs = 0;
+    std::vector<double> rawTimes;
+    takeTurns(frames, updateBlock, first, [&](bool sketch, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (sketch) {
+                updateOnce(*app, sketchMs);
+            } else {
+                rawTimes.push_back(rawOnce(*raw, rawMs));
+            }
+        }
+    });
+    auto next = rawTimes.begin();
     for (auto _ : state) {
-        const auto start = Clock::now();
-        raw.step();
-        state.SetIterationTime(since(start));
+        state.SetIterationTime(*next++);
     }
+    state.counters["update_ms"] = sketchMs / frames;
+    state.counters["raw_ms"] = rawMs / frames;
+    state.counters["ratio"] = sketchMs / rawMs;
+    finish(app);
 }
 
 void startCase(benchmark::State& state) {
@@ -147,15 +271,8 @@ void drawCase(benchmark::State& state, int size) {
     std::uint64_t calls = 0;
     double thread = 0;
     for (auto _ : state) {
-        beginFrame();
         const std::uint64_t before = stage::getDrawCallCount();
-        const double thread0 = threadMs();
-        const auto start = Clock::now();
-        app->draw();
-        stage::flushDrawing(); // as the loop does at the end of the frame
-        thread += threadMs() - thread0;
-        glFinish();
-        state.SetIterationTime(since(start));
+        state.SetIterationTime(drawOnce(*app, thread));
         calls += stage::getDrawCallCount() - before;
     }
     state.counters["thread_ms"] = thread / state.iterations();
@@ -163,41 +280,42 @@ void drawCase(benchmark::State& state, int size) {
     finish(app);
 }
 
-void floorCase(benchmark::State& state, int size) {
+// The draws take their turns in blocks of drawBlock frames, each after one untimed frame.
+void drawPairCase(benchmark::State& state, int size) {
+    const bench::Pinned pinned(pairCore.id);
+    const bool first = sketchFirst(-size);
     auto app = restore(&state, size, 2);
     if (!app) {
         return;
     }
     bench::DrawFloor floor(*app);
-    double thread = 0;
-    for (auto _ : state) {
-        beginFrame();
-        double t = 0.0;
-        {
-            bench::DrawFloor::Scope scope;
-            const double thread0 = threadMs();
-            const auto start = Clock::now();
-            floor.draw();
-            thread += threadMs() - thread0;
-            glFinish();
-            t = since(start);
+    const auto frames = static_cast<int>(state.max_iterations);
+    double sketchWall = 0, floorWall = 0, sketchThread = 0, floorThread = 0, unused = 0;
+    std::vector<double> floorTimes;
+    takeTurns(frames, drawBlock, first, [&](bool sketch, int count) {
+        if (sketch) {
+            drawOnce(*app, unused);
+            for (int i = 0; i < count; ++i) {
+                sketchWall += drawOnce(*app, sketchThread);
+            }
+        } else {
+            floorOnce(floor, unused);
+            for (int i = 0; i < count; ++i) {
+                floorTimes.push_back(floorOnce(floor, floorThread));
+                floorWall += floorTimes.back();
+            }
         }
-        state.SetIterationTime(t);
+    });
+    auto next = floorTimes.begin();
+    for (auto _ : state) {
+        state.SetIterationTime(*next++);
     }
-    state.counters["thread_ms"] = thread / state.iterations();
+    state.counters["draw_ms"] = sketchWall * 1e3 / frames;
+    state.counters["floor_ms"] = floorWall * 1e3 / frames;
+    state.counters["ratio"] = sketchWall / floorWall;
+    state.counters["thread_ratio"] = sketchThread / floorThread;
     finish(app);
 }
-
-// Memory: three sketches alive side by side in this process, which has never held a swarm
-// before (the scenes were grown in a child), each stepped and drawn so that its contacts and
-// GPU buffers exist. The first absorbs one-time costs; the per-body figure is
-// what the largest sketch (2,000 bodies) takes beyond the second smallest (200), divided by
-// the bodies it has more.
-struct Memory {
-    double residentPerBody = 0.0;
-    double heapPerBody = 0.0;
-    double heapBeforeDrawingPerBody = 0.0; // the engine's, the bridge's and the sketch's
-};
 
 double residentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -211,6 +329,11 @@ double heapBytes() {
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
+// Memory: three sketches alive side by side in this process, which has never held a swarm
+// before (the scenes were grown in a child), each stepped and drawn so that its contacts and
+// GPU buffers exist. The first absorbs one-time costs; the per-body figure is
+// what the largest sketch (2,000 bodies) takes beyond the second smallest (200), divided by
+// the bodies it has more.
 Memory measureMemory() {
     std::vector<std::shared_ptr<SwarmApp>> apps;
     std::vector<double> resident, heap, undrawn;
@@ -258,204 +381,88 @@ bool rawMatchesSketch(int size) {
     return same;
 }
 
-struct Result {
-    double ms = 0.0;
-    std::map<std::string, double> counters;
-};
-
-/// One console line per case, its median (or its single run without repetitions), kept for
-/// the summary too.
-class Summary : public benchmark::ConsoleReporter {
-public:
-    Summary() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        std::vector<Run> shown;
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (run.error_occurred) {
-                shown.push_back(run);
-            }
-            if (run.error_occurred || !(median || single)) {
-                continue;
-            }
-            Result r;
-            r.ms =
-                run.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            for (const auto& c : run.counters) {
-                r.counters[c.first] = c.second.value;
-            }
-            results[run.run_name.function_name] = r;
-            shown.push_back(run);
-        }
-        ConsoleReporter::ReportRuns(shown);
-    }
-
-    const Result* find(const std::string& name) const {
-        const auto it = results.find(name);
-        return it == results.end() ? nullptr : &it->second;
-    }
-
-private:
-    std::map<std::string, Result> results;
-};
-
-std::string name(const char* kind, int size) {
-    return std::string(kind) + "/" + std::to_string(size);
-}
-
-/// Update plus Draw at N, or a negative number when either did not run there.
-double frameMs(const Summary& summary, int size) {
-    const Result* u = summary.find(name("Update", size));
-    const Result* d = summary.find(name("Draw", size));
-    return u && d ? u->ms + d->ms : -1.0;
-}
-
-/// The largest N whose frame was measured within the budget, 0 when none was.
-int largestWithinBudget(const Summary& summary) {
-    int largest = 0;
-    for (int size : sizes) {
-        const double frame = frameMs(summary, size);
-        if (frame >= 0.0 && frame < frameBudgetMs) {
-            largest = std::max(largest, size);
-        }
-    }
-    return largest;
-}
-
-/// The medians as a table for plotting (scripts/bench.sh charts it): a row per N, "-" where
-/// a case did not run, and a comment line of variables for the plot (the budget, the largest
-/// N within it, at how many N a whole frame was measured).
-bool writeData(const std::string& path, const Summary& summary) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        std::fprintf(stderr, "swarm-bench: cannot write %s: %s\n", path.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    std::fprintf(file, "# swarm-bench medians, milliseconds per frame; \"-\": not run at that N\n");
-    const auto framed = std::count_if(sizes.begin(), sizes.end(),
-                                      [&](int size) { return frameMs(summary, size) >= 0.0; });
-    std::fprintf(file, "# plot: budget=%.3f; largest=%d; framed=%d\n", frameBudgetMs,
-                 largestWithinBudget(summary), static_cast<int>(framed));
-    std::fprintf(file, "# N Update RawEngine Draw DrawFloor Frame\n");
-    const auto cell = [file](double ms) {
-        if (ms >= 0.0) {
-            std::fprintf(file, " %.4f", ms);
-        } else {
-            std::fprintf(file, " -");
-        }
-    };
-    for (int size : sizes) {
-        std::fprintf(file, "%d", size);
-        for (const char* kind : {"Update", "RawEngine", "Draw", "DrawFloor"}) {
-            const Result* r = summary.find(name(kind, size));
-            cell(r ? r->ms : -1.0);
-        }
-        cell(frameMs(summary, size));
-        std::fprintf(file, "\n");
-    }
-    const bool written = std::ferror(file) == 0;
-    return std::fclose(file) == 0 && written;
-}
-
-void printSummary(const Summary& summary, const Memory& memory,
-                  const std::map<int, bool>& identical) {
-    std::printf("\nMedians, milliseconds per frame\n\n");
-    std::printf("%-6s %10s %12s %8s %10s %12s %8s %13s\n", "N", "Update", "RawEngine", "ratio",
-                "Draw", "DrawFloor", "ratio", "thread ratio");
-    for (int size : ratioSizes) {
-        const Result* u = summary.find(name("Update", size));
-        const Result* r = summary.find(name("RawEngine", size));
-        const Result* d = summary.find(name("Draw", size));
-        const Result* f = summary.find(name("DrawFloor", size));
-        std::printf("%-6d", size);
-        if (u && r) {
-            std::printf(" %10.3f %12.3f %8.3f", u->ms, r->ms, u->ms / r->ms);
-        } else {
-            std::printf(" %10s %12s %8s", "-", "-", "-");
-        }
-        if (d && f) {
-            std::printf(" %10.3f %12.3f %8.2f", d->ms, f->ms, d->ms / f->ms);
-            const auto dt = d->counters.find("thread_ms"), ft = f->counters.find("thread_ms");
-            if (dt != d->counters.end() && ft != f->counters.end() && ft->second > 0) {
-                std::printf(" %13.2f", dt->second / ft->second);
-            }
-        } else {
-            std::printf(" %10s %12s %8s", "-", "-", "-");
-        }
-        std::printf("\n");
-    }
-    std::printf("targets: Update/RawEngine <= 1.05 at every N; Draw/DrawFloor <= 2 at 2000\n");
-    for (const auto& [size, same] : identical) {
-        std::printf("raw engine follows the sketch bit for bit over %d frames at N = %d: %s\n",
-                    identityFrames, size, same ? "yes" : "NO");
-    }
-
-    if (const Result* s = summary.find("Start")) {
-        const auto worst = s->counters.find("worst_ms");
-        std::printf("\nStart (first %d frames after setup): mean %.3f ms, worst frame %.3f ms\n",
-                    startFrames, s->ms, worst == s->counters.end() ? 0.0 : worst->second);
-    }
-
-    std::printf("\nFrame = Update + Draw (budget %.1f ms)\n\n", frameBudgetMs);
-    std::printf("%-6s %10s %10s %10s %11s %11s\n", "N", "Update", "Draw", "frame", "Draw share",
-                "draw calls");
-    for (int size : sizes) {
-        const Result* u = summary.find(name("Update", size));
-        const Result* d = summary.find(name("Draw", size));
-        if (!u || !d) {
-            continue;
-        }
-        const double frame = u->ms + d->ms;
-        const auto calls = d->counters.find("draw_calls");
-        std::printf("%-6d %10.3f %10.3f %10.3f %10.1f%% %11.0f\n", size, u->ms, d->ms, frame,
-                    100.0 * d->ms / frame, calls == d->counters.end() ? 0.0 : calls->second);
-    }
-    if (const int largest = largestWithinBudget(summary)) {
-        const double share = summary.find(name("Draw", largest))->ms / frameMs(summary, largest);
-        std::printf("largest N measured within the budget: %d, Draw %.1f%% of its frame "
-                    "(target: at most 20%%)\n",
-                    largest, 100.0 * share);
-    }
-
-    std::printf("\nMemory at N = %d beyond N = %d, per body: %.0f bytes resident, %.0f bytes "
-                "of heap,\nof which %.0f before the first draw (engine, bridge and sketch) and "
-                "the rest the GL driver's\n",
-                sizes.back(), sizes.front(), memory.residentPerBody, memory.heapPerBody,
-                memory.heapBeforeDrawingPerBody);
-}
-
 using Case = void (*)(benchmark::State&, int);
 
-void add(const std::string& caseName, std::function<void(benchmark::State&)> fn, int frames) {
-    benchmark::RegisterBenchmark(caseName.c_str(), std::move(fn))
-        ->UseManualTime()
-        ->Iterations(frames)
-        ->Unit(benchmark::kMillisecond);
+// The spread of a pair's ratio over its repetitions.
+double lowest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+double highest(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
 }
 
-/// A case at every size, and its floor at the sizes of the ratios. A repetition runs for
-/// about `bodyFrames` / N frames (at least 20), so that small scenes are not timed over a
-/// moment too short to even out the machine's other work.
-void addWithFloor(const char* kind, Case measured, const char* floorKind, Case floor,
-                  int bodyFrames) {
+void add(const std::string& caseName, std::function<void(benchmark::State&)> fn, int frames,
+         bool extremes = false) {
+    auto* b = benchmark::RegisterBenchmark(caseName.c_str(), std::move(fn))
+                  ->UseManualTime()
+                  ->Iterations(frames)
+                  ->Unit(benchmark::kMillisecond);
+    if (extremes) {
+        b->ComputeStatistics("min", lowest)->ComputeStatistics("max", highest);
+    }
+}
+
+/// A repetition runs for about `bodyFrames` / N frames (at least 20), so that small scenes
+/// are not timed over a moment too short to even out the machine's other work.
+int framesAt(int size, int bodyFrames) {
+    return std::max(20, bodyFrames / size);
+}
+constexpr int updateBodyFrames = 30000;
+constexpr int drawBodyFrames = 50000;
+
+/// A case at every size, and its pair at the sizes of the ratios.
+void addWithPair(const char* kind, Case measured, const char* pairKind, Case pair, int bodyFrames) {
     for (int size : sizes) {
-        const int frames = std::max(20, bodyFrames / size);
+        const int frames = framesAt(size, bodyFrames);
         add(
             name(kind, size), [=](benchmark::State& s) { measured(s, size); }, frames);
         if (std::find(ratioSizes.begin(), ratioSizes.end(), size) != ratioSizes.end()) {
             add(
-                name(floorKind, size), [=](benchmark::State& s) { floor(s, size); }, frames);
+                name(pairKind, size), [=](benchmark::State& s) { pair(s, size); }, frames, true);
         }
     }
 }
 
 void registerCases() {
-    addWithFloor("Update", updateCase, "RawEngine", rawCase, 30000);
+    addWithPair("Update", updateCase, "RawEngine", updatePairCase, updateBodyFrames);
     add("Start", startCase, startFrames);
-    addWithFloor("Draw", drawCase, "DrawFloor", floorCase, 50000);
+    addWithPair("Draw", drawCase, "DrawFloor", drawPairCase, drawBodyFrames);
+}
+
+/// The frame's two cases at one more size, its scene grown from the largest that fits.
+bool measureFrameAt(int size, int from, Summary& summary) {
+    std::fprintf(stderr, "swarm-bench: bisection, growing the swarm from %d to %d bodies...\n",
+                 from, size);
+    bench::Snapshot grown;
+    if (!bench::growFrom(scene(from), size, grown)) {
+        std::fprintf(stderr, "swarm-bench: the scene of %d bodies did not restore\n", from);
+        return false;
+    }
+    scenes.push_back(std::move(grown));
+    benchmark::ClearRegisteredBenchmarks();
+    add(
+        name("Update", size), [=](benchmark::State& s) { updateCase(s, size); },
+        framesAt(size, updateBodyFrames));
+    add(
+        name("Draw", size), [=](benchmark::State& s) { drawCase(s, size); },
+        framesAt(size, drawBodyFrames));
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    bisected.push_back(size);
+    return frameMs(summary, size) >= 0.0;
+}
+
+/// Narrows the grid's step where the frame stops fitting down to `bisectionStep` bodies.
+void bisect(Summary& summary) {
+    for (;;) {
+        const auto [fit, over] = bracket(summary, grid());
+        if (fit == 0 || over == 0 || over - fit <= bisectionStep) {
+            return;
+        }
+        const int middle = (fit + over) / 20 * 10; // tens of bodies, enough to within 50
+        if (!measureFrameAt(middle, fit, summary)) {
+            return;
+        }
+    }
 }
 
 /// Takes the last `flag` (such as "--sizes=") out of the arguments and gives its value;
@@ -558,11 +565,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    pairCore = bench::idlestCore();
     registerCases();
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    printSummary(summary, memory, identical);
-    const bool dataWritten = !writesData || writeData(dataPath, summary);
+    bisect(summary);
+    bench::printSummary(summary, grid(), memory, identical, pairCore);
+    const bool dataWritten = !writesData || bench::writeData(dataPath, summary, grid());
 
     stage::destroyWindow();
     benchmark::Shutdown();

@@ -99,10 +99,14 @@ Snapshot capture(const SwarmApp& app) {
     return s;
 }
 
-std::vector<Snapshot> growInProcess(const std::vector<int>& sizes) {
+/// The growth through `sizes`, from setup or from a saved scene.
+std::vector<Snapshot> growInProcess(const std::vector<int>& sizes, const Snapshot* from) {
     std::vector<Snapshot> out;
-    auto app = startSketch();
-    std::size_t count = setupBodies;
+    auto app = from != nullptr ? restoreSketch(*from) : startSketch();
+    if (!app) {
+        return out;
+    }
+    std::size_t count = from != nullptr ? from->bodies.size() : setupBodies;
     double frame = 0.0;
     for (int size : sizes) {
         while (count < static_cast<std::size_t>(size)) {
@@ -158,7 +162,7 @@ bool readAll(int fd, void* data, std::size_t bytes) {
         _exit(2);
     }
     bool ok = true;
-    for (const Snapshot& s : growInProcess(sizes)) {
+    for (const Snapshot& s : growInProcess(sizes, nullptr)) {
         ok = ok && writeAll(fd, &s.size, sizeof s.size) &&
              writeAll(fd, s.bodies.data(), s.bodies.size() * sizeof(BodyState));
     }
@@ -211,6 +215,15 @@ bool growScenes(const std::vector<int>& sizes, std::vector<Snapshot>& out, std::
         error = message.empty() ? "the growth of the swarm failed" : message;
         return false;
     }
+    return true;
+}
+
+bool growFrom(const Snapshot& from, int size, Snapshot& out) {
+    std::vector<Snapshot> grown = growInProcess({size}, &from);
+    if (grown.empty()) {
+        return false;
+    }
+    out = std::move(grown.front());
     return true;
 }
 

@@ -41,6 +41,11 @@ struct Snapshot {
 /// False with a reason when the child could not open a window or failed.
 bool growScenes(const std::vector<int>& sizes, std::vector<Snapshot>& out, std::string& error);
 
+/// Grows a saved scene on to `size` bodies the same way (one a frame at the circling
+/// pointer, then the settling frames), in this process, whose window must exist. For the
+/// sizes picked once the measuring has begun; false when the scene does not restore.
+bool growFrom(const Snapshot& from, int size, Snapshot& out);
+
 /// Writes the snapshots to a file (each one's size, then its bodies as bytes), so that the web
 /// build's benchmark, under Node.js, starts from the scenes this one grew. BodyState holds
 /// 32-bit fields only, so both builds lay it out alike.

@@ -7,8 +7,9 @@
 #
 # --web first: the web build's figures too. swarm-bench saves the scenes it grew, the web
 # build's swarm-web-bench times its Update/N on the same ones in Node.js, and
-# bench/web_page.mjs measures the page in headless Chromium (download size, time to the first
-# frame, the frame rate at 200 bodies). The web build goes to build-web/ (SWARM_WEB_BUILD_DIR).
+# bench/web_page.mjs measures the page in headless Chromium (download size, then at two phone
+# and two desktop viewports the framebuffer, time to the first frame, frame rate and draw time
+# at 200 and 1,000 bodies). The web build goes to build-web/ (SWARM_WEB_BUILD_DIR).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_BENCH_BUILD_DIR:-$root/build-bench}"
