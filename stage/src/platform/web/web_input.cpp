@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -346,3 +347,19 @@ void listenToWindow() {
 }
 
 } // namespace stage::detail
+
+/// Module.stageKey(value, down): a key of the page's own (its touch controls) pressed (down
+/// true, again for each repeat) or released, delivered as a key of the keyboard is.
+extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_key(int value, int down) {
+    using namespace stage;
+    detail::WebInputState& input = detail::context().webInput;
+    const std::string id = "page " + std::to_string(value);
+    if (down != 0) {
+        input.deliveredKey[id] = value;
+        notifyKeyPressed(value);
+        return;
+    }
+    if (input.deliveredKey.erase(id) > 0) {
+        notifyKeyReleased(value);
+    }
+}
