@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything twice and runs every test in both builds, under a virtual display
 # (Xvfb) when none is set, then the web build and its tests in headless Chromium:
-#   build-test/       the plain build (RelWithDebInfo), every test;
+#   build-test/       the plain build, every test: Release, the configuration that the README's
+#                     first command (scripts/run.sh) and the benchmarks build, since the
+#                     optimiser's flow analysis finds warnings there that -O2 does not;
 #   build-test-asan/  AddressSanitizer and UndefinedBehaviorSanitizer with leak checking,
 #                     every test but the soak (label "soak"); any report fails its test;
 #   build-web-test/   the web build (emcmake), its tests with node --test in tests/web.
@@ -18,17 +20,17 @@ deps_groups=(test web)
 "$root/scripts/deps.sh" "${deps_groups[@]}"
 
 configure_and_build() {
-  local dir="$1"
-  shift
+  local dir="$1" type="$2"
+  shift 2
   # SWARM_CMAKE_ARGS is meant to split into several arguments.
   # shellcheck disable=SC2086
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWARM_WARNINGS_AS_ERRORS=ON \
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DSWARM_WARNINGS_AS_ERRORS=ON \
     -DSWARM_DEPS_GROUPS="${deps_groups[*]}" "$@" ${SWARM_CMAKE_ARGS:-} >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
-configure_and_build "$build"
+configure_and_build "$build" Release
 # The benchmarks are for the plain build's speed; instrumented they would measure nothing.
-configure_and_build "$asan_build" -DSWARM_SANITIZE=ON -DSWARM_BUILD_BENCH=OFF
+configure_and_build "$asan_build" RelWithDebInfo -DSWARM_SANITIZE=ON -DSWARM_BUILD_BENCH=OFF
 
 source "$root/scripts/xvfb.sh"
 ensure_display
@@ -68,12 +70,12 @@ web_pass() {
   emcmake cmake -S "$root" -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DSWARM_WEB_APP=ON \
     -DSWARM_WARNINGS_AS_ERRORS=ON ${SWARM_WEB_CMAKE_ARGS:-} >/dev/null || return
   cmake --build "$web_build" -j"$(nproc)" || return
-  # What the web build read and the browser tests run must come from what this installed too.
+  # What the web build read and the browser tests run (tests/programs.txt) must come from
+  # what this installed too.
   local packages_status=0
   echo "== Packages of $web_build"
-  "$root/tests/packages/check_packages.sh" --also "$(command -v node)" \
-    --also "${SWARM_CHROMIUM:-$(command -v chromium || echo /usr/bin/chromium)}" \
-    "$web_build" "${deps_groups[@]}" || packages_status=$?
+  "$root/tests/packages/check_packages.sh" "$web_build" "${deps_groups[@]}" ||
+    packages_status=$?
   "$root/tests/packages/check_packages_test.sh" "$web_build" "${deps_groups[@]}" ||
     packages_status=$?
   cd "$root/tests/web" || return

@@ -6,8 +6,9 @@
 // one more press; a press that Control turns into a control character delivers nothing; a
 // Control-click is the right button and an Alt-click the middle one; a drag goes on past the
 // canvas's edges and its release is seen wherever it happens; losing the focus releases
-// whatever was held. A finger on the canvas is the pointer, the left button held while it
-// touches.
+// whatever was held. A key still held once the focus is back repeats no more: its release
+// was reported when the focus went. A finger on the canvas is the pointer, the left button
+// held while it touches.
 #include "core/context.h"
 #include "stage/events.h"
 #include "stage/input.h"
@@ -137,11 +138,18 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
         setFullscreen(false);
         return EM_FALSE;
     }
+    // An auto-repeat goes on with a press that was delivered; one whose press was not (the
+    // focus went meanwhile, which let the key go, or the press was a shortcut) delivers
+    // nothing.
+    const std::string id = keyId(*e);
+    if (e->repeat && state().deliveredKey.count(id) == 0) {
+        return EM_FALSE;
+    }
     const int value = keyValue(*e);
     if (value == 0) {
         return EM_FALSE;
     }
-    state().deliveredKey[keyId(*e)] = value;
+    state().deliveredKey[id] = value;
     notifyKeyPressed(value);
     // A plain character is the program's (in some browsers '/' and ' would start a search);
     // the others keep their meaning to the browser (F5, Tab, shortcuts).
