@@ -12,7 +12,7 @@ namespace {
 
 // One source for both GLs: GLSL 1.20 on the desktop, GLSL ES 1.00 in the browser, where the
 // fragment shader must name its precision.
-#ifdef __EMSCRIPTEN__
+#ifdef STAGE_GLES2
 constexpr const char* vertexPrefix = "#version 100\n";
 constexpr const char* fragmentPrefix = "#version 100\nprecision mediump float;\n";
 #else

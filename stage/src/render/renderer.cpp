@@ -99,7 +99,7 @@ void rendererContextCreated() {
     r.orderCapacity = depthBits >= 12 ? 1u << (std::min(depthBits, 24) - 4) : 0u;
     r.orders = 0;
     r.depthNeedsClear = true;
-#ifdef __EMSCRIPTEN__
+#ifdef STAGE_GLES2
     const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     r.uintIndices = extensions != nullptr && std::strstr(extensions, "OES_element_index_uint");
 #else
@@ -171,7 +171,7 @@ void rendererClear(const Color& c) {
 }
 
 void rendererSetMultisampling(bool on) {
-#ifdef __EMSCRIPTEN__
+#ifdef STAGE_GLES2
     (void)on; // WebGL multisamples as the canvas was made, with no switch
 #else
     flushStream(); // what was drawn before is drawn as it was then

@@ -1,12 +1,10 @@
-// The GLFW backend's own state and the seams between its files: the window and context
-// (glfw_window.cpp), its input callbacks (glfw_input.cpp), the characters of X's keys
-// (x11_keys.cpp) and the X connection's errors (x11_errors.cpp). Part of the platform context; each
-// struct names the one file that writes it. Internal to stage.
+// The GLFW backend's own header: its state and the seams between its files: the window and
+// context (glfw_window.cpp), its input callbacks (glfw_input.cpp), the characters of X's keys
+// (x11_keys.cpp) and the X connection's errors (x11_errors.cpp). stage/CMakeLists.txt names it
+// as the backend's header when the desktop is built, and its BackendState is the platform
+// context's `backend`; each struct names the one file that writes it. Internal to stage.
 #pragma once
 
-#include "core/input_state.h"
-
-#include <array>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,11 +28,9 @@ struct GlfwWindowState {
     bool quietErrors = false;
 };
 
-/// The bookkeeping that turns GLFW's events into stage's, so that releases report what the
-/// presses did. Written only by glfw_input.cpp.
+/// The bookkeeping that turns GLFW's key events into stage's, so that releases report what
+/// the presses did (the buttons' is the core's). Written only by glfw_input.cpp.
 struct GlfwInputState {
-    // The button each physical button was delivered as (Control-click is right), -1 when up.
-    std::array<int, mouseButtonCount> deliveredButton{{-1, -1, -1, -1, -1, -1, -1, -1}};
     // The scancode of the latest key press, which the character that follows belongs to.
     int pendingScancode = -1;
     // The key value that each held scancode was delivered as.
@@ -43,10 +39,18 @@ struct GlfwInputState {
 
 /// Written only by x11_errors.cpp.
 struct X11ErrorState {
-    // Another program destroyed the window; the loop ends as after a close.
+    // Another program destroyed the window (reported as lost): the rest of its requests fail
+    // too, and are no news.
     bool windowLost = false;
     // The X errors already logged (error code << 8 | request code), each logged once.
     std::vector<int> reported;
+};
+
+/// What the desktop's backend keeps: the platform context's `backend`.
+struct BackendState {
+    GlfwWindowState glfwWindow; // glfw_window.cpp
+    GlfwInputState glfwInput;   // glfw_input.cpp
+    X11ErrorState x11;          // x11_errors.cpp
 };
 
 // glfw_input.cpp, for the window.

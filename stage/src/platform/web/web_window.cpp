@@ -9,10 +9,9 @@
 // there, at most the window's size times devicePixelRatio, and the renderer scales the
 // window's view onto it, so that a dense screen still gets sharp edges and text.
 #include "core/context.h"
+#include "platform/backend_events.h"
 #include "platform/platform.h"
-#include "render/renderer.h"
 #include "stage/log.h"
-#include "core/window_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +24,7 @@ namespace stage::detail {
 namespace {
 
 WebWindowState& state() {
-    return context().webWindow;
+    return context().backend.webWindow;
 }
 
 // Where the picture is in the viewport and how large it is shown, in CSS pixels: left, top,
@@ -121,7 +120,7 @@ void fitFramebuffer() {
     if (now != width || nowHeight != height) {
         emscripten_set_canvas_element_size(canvasTarget, width, height);
     }
-    rendererSetSurface(width, height);
+    drawingSurfaceResized(width, height);
     framebufferResized(web.width, web.height);
 }
 
@@ -166,15 +165,14 @@ int makeContext() {
 
 void listenToContext();
 
-// The lost context's objects are gone with it: the renderer forgets its own now, while GL's
-// calls do nothing, and the loop goes on updating without drawing until the context is back.
+// The loop goes on updating without drawing until the context is back.
 EM_BOOL onContextLost(int, const void*, void*) {
     WebWindowState& web = state();
     if (!web.contextLost) {
         web.contextLost = true;
         log(LogLevel::Warning,
             "the browser took the WebGL context away; drawing pauses until it gives it back");
-        rendererContextDestroyed();
+        contextLost();
     }
     return EM_TRUE; // without preventDefault the browser never gives it back
 }
@@ -197,7 +195,7 @@ EM_BOOL onContextRestored(int, const void*, void*) {
     listenToContext();
     listenToCanvas();
     web.contextLost = false;
-    rendererContextCreated();
+    contextRestored();
     log(LogLevel::Notice, "the browser gave the WebGL context back; drawing resumes");
     return EM_FALSE;
 }
@@ -272,7 +270,7 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
     }
     web.context = handle;
     emscripten_webgl_make_context_current(handle);
-    rendererSetSurface(width, height);
+    drawingSurfaceResized(width, height);
     listenToContext();
     listenToCanvas();
     return true;
@@ -304,21 +302,15 @@ void framebufferSize(int& width, int& height) {
 }
 
 // The canvas is always shown; the browser presents what a frame drew once the frame returns;
-// and the page's events arrive, each at once, between the frames the browser calls.
+// and the page's events arrive, each at once, between the frames the browser calls. No other
+// program can take the page's canvas away: it is never reported lost.
 void showWindow() {}
 void swapBuffers() {}
 void pollEvents() {}
 
-// A page has no close control of its own, and no other program can take its canvas away.
+// A page has no close control of its own.
 bool closeRequested() {
     return false;
-}
-bool windowLost() {
-    return false;
-}
-
-bool drawingPaused() {
-    return state().contextLost;
 }
 
 bool enterFullscreen() {
@@ -363,7 +355,7 @@ double refreshRate() {
 /// The browser refused the canvas's full-screen request: the window stays windowed.
 extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_fullscreen_refused() {
     using namespace stage;
-    detail::WebWindowState& web = detail::context().webWindow;
+    detail::WebWindowState& web = detail::context().backend.webWindow;
     if (!web.fullscreen || detail::canvasIsFullscreenElement()) {
         return;
     }
