@@ -37,6 +37,9 @@ EM_JS(void, addPageCalls, (), {
     Module['stageKey'] = function(value, down) {
         Module['_stage_web_key'](value, down ? 1 : 0);
     };
+    Module['stageWindowSize'] = function() {
+        return [Module['_stage_web_window_width'](), Module['_stage_web_window_height']()];
+    };
     Module['stageBitmapText'] = function() {
         return {
             text: UTF8ToString(Module['_stage_web_bitmap_text']()),
@@ -137,4 +140,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int stage_web_bitmap_cell_height() {
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int stage_web_window_width() {
     return stage::getWidth();
+}
+
+/// Module.stageWindowSize(): [width, height] of the window as the program sees it, whatever
+/// the canvas's size on the page or its framebuffer's.
+extern "C" EMSCRIPTEN_KEEPALIVE int stage_web_window_height() {
+    return stage::getHeight();
 }
