@@ -489,21 +489,35 @@ describe('the swarm on a phone', () => {
   const count = async (page) => Number(/Total Bodies: (\d+)/.exec((await layout(page)).says ?? '')?.[1] ?? -1);
 
   // A tap on the canvas leaves the pointer there, and the ring round it; the circle appears
-  // in the ring's empty middle before the swarm's push takes it out.
+  // in the ring's empty middle before the swarm's push takes it out. Far from the corner, where
+  // a finger mapped at the device pixel ratio instead of the window's scale lands 100 px off.
   test('a tap on Circle adds one circle where the finger last was, a held one repeats', async () => {
     const { page } = opened;
-    const at = await pagePoint(page, 900, 300);
+    const at = await pagePoint(page, 1100, 500);
     await tap(page, at);
-    await ringSettles(page, 900, 300, 170, 245);
+    await ringSettles(page, 1100, 500, 170, 245);
+    // The circles' pixels within 80 px of the point: how many, and their middle.
     const middle = ({ picture, windowWidth }) => {
       const s = picture.width / windowWidth;
-      const [x0, y0, x1, y1] = [900 - 60, 300 - 60, 900 + 60, 300 + 60].map((v) => Math.round(v * s));
-      return picture.countColors([bodyColors[0]], x0, y0, x1, y1);
+      let n = 0, x = 0, y = 0;
+      for (let py = Math.round(420 * s); py < Math.round(580 * s); ++py) {
+        for (let px = Math.round(1020 * s); px < Math.round(1180 * s); ++px) {
+          if (Math.hypot(px / s - 1100, py / s - 500) < 80 && picture.hexAt(px, py) === bodyColors[0]) {
+            ++n, x += px / s, y += py / s;
+          }
+        }
+      }
+      return { n, off: n ? Math.hypot(x / n - 1100, y / n - 500) : 0 };
     };
-    assert.equal(middle(await canvasPicture(page)), 0, 'circles in the ring\'s middle before the tap');
+    // The circles flung on their way to the ring pass through its middle a while.
+    const clear = await waitUntil(async () => middle(await canvasPicture(page)).n === 0, 20_000);
+    assert.ok(clear, 'circles in the ring\'s middle before the tap');
     await tap(page, await buttonPoint(page, 'Circle'));
-    const seen = await waitUntil(async () => middle(await canvasPicture(page)) > 0, 3_000, 0);
-    assert.ok(seen, 'no circle appeared where the finger was');
+    const seen = await waitUntil(async () => {
+      const m = middle(await canvasPicture(page));
+      return m.n > 0 && m;
+    }, 3_000, 0);
+    assert.ok(seen && seen.off < 40, `no circle appeared where the finger was: ${JSON.stringify(seen)}`);
     assert.ok(await waitUntil(async () => (await count(page)) === 201, 5_000), `bodies: ${await count(page)}`);
     await new Promise((done) => setTimeout(done, 1000));
     assert.equal(await count(page), 201, 'one tap added more than one');
