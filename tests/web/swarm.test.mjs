@@ -532,14 +532,20 @@ describe('the swarm on a phone', () => {
     assert.equal(await count(page), held, 'it went on adding after the finger lifted');
   });
 
-  test('a tap on Block adds one block, and a held one repeats', async () => {
+  // A keyboard (or a screen reader, which clicks) works the buttons too: Enter and Space on
+  // the focused one.
+  test('a tap on Block adds one block, and a held one repeats; Enter and Space press it', async () => {
     const { page } = opened;
     await tap(page, await buttonPoint(page, 'Block'));
     assert.ok(await waitUntil(async () => (await count(page)) === 201, 5_000), `bodies: ${await count(page)}`);
+    await page.evaluate(() => [...document.querySelectorAll('#controls button')][1].focus());
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Space');
+    assert.ok(await waitUntil(async () => (await count(page)) === 203, 5_000), `bodies: ${await count(page)}`);
     const lift = await touchAndHoldAt(page, await buttonPoint(page, 'Block'));
     await new Promise((done) => setTimeout(done, 1500));
     await lift();
-    assert.ok(await waitUntil(async () => (await count(page)) > 205, 5_000), `bodies: ${await count(page)}`);
+    assert.ok(await waitUntil(async () => (await count(page)) > 207, 5_000), `bodies: ${await count(page)}`);
   });
 
   // The ring follows the finger on the canvas while another finger holds Circle.
