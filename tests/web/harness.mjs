@@ -154,14 +154,17 @@ export function statusText(page) {
   return page.$eval('#status', (e) => e.textContent);
 }
 
-/// The canvas as it is on screen: its CSS box, its framebuffer size, and the page's picture of
-/// it (screenshot of the canvas element, in device pixels) with hexAt(x, y) = 0xRRGGBB.
+/// The canvas as it is on screen: its CSS box, its framebuffer size, the window's size as the
+/// program sees it (Module.stageWindowSize, where the page has it; else the framebuffer's),
+/// and the page's picture of it (screenshot of the canvas element, in device pixels) with
+/// hexAt(x, y) = 0xRRGGBB.
 export async function canvasPicture(page) {
   const canvas = await page.$('#canvas');
   const box = await canvas.evaluate((c) => {
     const r = c.getBoundingClientRect();
+    const [windowWidth, windowHeight] = window.Module?.stageWindowSize?.() ?? [c.width, c.height];
     return { left: r.left, top: r.top, width: r.width, height: r.height,
-             framebufferWidth: c.width, framebufferHeight: c.height };
+             framebufferWidth: c.width, framebufferHeight: c.height, windowWidth, windowHeight };
   });
   const png = PNG.sync.read(Buffer.from(await canvas.screenshot({ type: 'png' })));
   return {
@@ -208,22 +211,24 @@ export async function canvasPicture(page) {
   };
 }
 
-/// The page point shown at framebuffer pixel (x, y) of the canvas, wherever and however large
-/// the page shows it.
+/// The page point shown at pixel (x, y) of the program's window, wherever and however large
+/// the page shows the canvas and whatever its framebuffer's size.
 export async function pagePoint(page, x, y) {
   return page.$eval('#canvas', (c, x, y) => {
     const r = c.getBoundingClientRect();
-    return { x: r.left + (x * r.width) / c.width, y: r.top + (y * r.height) / c.height };
+    const [width, height] = window.Module?.stageWindowSize?.() ?? [c.width, c.height];
+    return { x: r.left + (x * r.width) / width, y: r.top + (y * r.height) / height };
   }, x, y);
 }
 
-/// Moves the mouse to framebuffer pixel (x, y) of the canvas.
+/// Moves the mouse to pixel (x, y) of the program's window.
 export async function movePointer(page, x, y) {
   const p = await pagePoint(page, x, y);
   await page.mouse.move(p.x, p.y, { steps: 4 });
 }
 
-/// Puts a finger down at framebuffer pixel (x, y) and keeps it there; returns lift().
+/// Puts a finger down at pixel (x, y) of the program's window and keeps it there; returns
+/// lift().
 /// The page must have been opened with hasTouch.
 export async function touchAndHold(page, x, y) {
   return touchAndHoldAt(page, await pagePoint(page, x, y));

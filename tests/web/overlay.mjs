@@ -71,9 +71,22 @@ function fits(seen, candidate, above, aboveOffset, belowRow) {
   return true;
 }
 
-/// The `lines` lines of text drawn in colour `hex` with the pen at (x, y); a cell that
-/// matches no glyph reads '?', trailing blanks dropped.
-export function readOverlay(picture, { x = 30, y = 30, lines = 6, hex = 0x444342 } = {}) {
+// A picture of `scale` of its pixels to one of the window's, read at each window pixel's
+// middle: a framebuffer that the view is scaled onto by a whole number.
+function windowPixels(picture, scale) {
+  const at = (v) => Math.floor((v + 0.5) * scale);
+  return {
+    width: Math.floor(picture.width / scale),
+    height: Math.floor(picture.height / scale),
+    hexAt: (x, y) => picture.hexAt(at(x), at(y)),
+  };
+}
+
+/// The `lines` lines of text drawn in colour `hex` with the pen at (x, y) of the window; a
+/// cell that matches no glyph reads '?', trailing blanks dropped. `scale`: the picture's
+/// pixels per window pixel, a whole number.
+export function readOverlay(picture, { x = 30, y = 30, lines = 6, hex = 0x444342, scale = 1 } = {}) {
+  if (scale !== 1) picture = windowPixels(picture, scale);
   const font = fontGlyphs();
   const tops = Array.from({ length: lines }, (_, i) => round(y + i * lineHeight) - ascent);
   const text = [];

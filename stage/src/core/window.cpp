@@ -194,6 +194,10 @@ void framebufferResized(int width, int height) {
     }
 }
 
+void drawingSurfaceResized(int width, int height) {
+    rendererSetSurface(width, height);
+}
+
 void fullscreenEnded() {
     WindowState& win = state();
     if (win.mode != WindowMode::Fullscreen) {

@@ -5,6 +5,7 @@
 #include "core/context.h"
 #include "draw/bitmap_font.h"
 #include "render/renderer.h"
+#include "stage/frame_rate.h"
 #include "stage/graphics.h"
 
 #include <cmath>
@@ -43,7 +44,9 @@ GLuint makeGlyphAtlas() {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     detail::setTexture(texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    // A view drawn onto fewer pixels than it has (a canvas shown small) would drop whole rows
+    // of a glyph with the nearest texel; one drawn onto more keeps its edges sharp with it.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -116,13 +119,21 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
     if (text.empty() || !detail::rendererReady()) {
         return;
     }
+    auto& atlas = detail::context().text;
+    if (atlas.drawnFrame != getFrameNum()) {
+        atlas.drawn.clear();
+        atlas.drawnFrame = getFrameNum();
+    }
+    if (!atlas.drawn.empty()) {
+        atlas.drawn += '\n';
+    }
+    atlas.drawn += text;
     float px = 0.0f;
     float py = 0.0f;
     if (!detail::projectToWindow(position, px, py)) {
         return;
     }
 
-    auto& atlas = detail::context().text;
     const unsigned long long generation = detail::rendererContextGeneration();
     if (atlas.glyphTexture == 0 || atlas.glyphTextureGeneration != generation) {
         // An atlas of an earlier context went with it; its name means nothing here.

@@ -1,7 +1,8 @@
 // What a backend reports to the portable core: the one header through which the window
 // system's code reaches it (what the core asks of a backend is platform.h). Crossing it: the
 // frames the backend's loop calls and the end of a loop that never returns; the framebuffer's
-// new size and the end of a full screen the window system left by itself; a window another
+// new size, the pixels of a framebuffer the window's view is scaled onto, and the end of a
+// full screen the window system left by itself; a window another
 // program destroyed; a context the window system took away and gave back; and the input, in
 // framebuffer pixels and stage's key and button values, with the rules every backend shares
 // (core/input_rules.h). A backend keeps what only it can know (the key a character belongs to,
@@ -27,6 +28,10 @@ void loopEnded();
 /// The framebuffer now measures width x height; fires windowResized unless that size was
 /// already reported.
 void framebufferResized(int width, int height);
+/// The window's view is drawn onto a framebuffer of width x height pixels, scaled to fill
+/// it, while the window keeps the size framebufferResized reported (a browser's canvas holds
+/// the device pixels it covers on the page); 0 x 0: the window's own pixels, one per unit.
+void drawingSurfaceResized(int width, int height);
 /// The window system left full screen by itself (a browser's own Escape, or its refusal):
 /// the window is windowed again.
 void fullscreenEnded();

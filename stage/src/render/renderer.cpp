@@ -148,7 +148,10 @@ void rendererEndFrame() {
 }
 
 bool rendererCanPresent(int width, int height) {
-    return width <= renderer().maxWidth && height <= renderer().maxHeight;
+    const auto& r = renderer();
+    const int w = r.surfaceWidth > 0 ? r.surfaceWidth : width;
+    const int h = r.surfaceHeight > 0 ? r.surfaceHeight : height;
+    return w <= r.maxWidth && h <= r.maxHeight;
 }
 
 // For the public drawing calls.
@@ -193,9 +196,20 @@ void rendererSetScreenView(int width, int height) {
         r.pixelProjection = detail::pixelProjection(width, height);
         r.pixelProjectionRevision = r.nextRevision++;
         if (rendererReady()) {
-            glViewport(0, 0, width, height);
+            glViewport(0, 0, r.surfaceWidth > 0 ? r.surfaceWidth : width,
+                       r.surfaceHeight > 0 ? r.surfaceHeight : height);
         }
     }
+}
+
+void rendererSetSurface(int width, int height) {
+    auto& r = renderer();
+    if (width == r.surfaceWidth && height == r.surfaceHeight) {
+        return;
+    }
+    r.surfaceWidth = std::max(width, 0);
+    r.surfaceHeight = std::max(height, 0);
+    r.viewportWidth = -1; // the next view sets the viewport anew
 }
 
 // For the drawers.

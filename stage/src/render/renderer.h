@@ -42,6 +42,10 @@ void rendererSetMultisampling(bool on);
 /// The default screen view for a width x height framebuffer (the viewport and projection).
 /// Shapes collected under the previous view are drawn first.
 void rendererSetScreenView(int width, int height);
+/// Draws the window's view onto a framebuffer of width x height pixels, scaled to fill it:
+/// the sketch keeps its window's size and coordinates whatever the framebuffer has. 0 x 0
+/// (the start) draws one pixel per unit of the view.
+void rendererSetSurface(int width, int height);
 /// Draws the shapes collected so far.
 void flushStream();
 std::uint64_t rendererDrawCalls();

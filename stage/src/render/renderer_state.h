@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace stage::detail {
@@ -121,6 +122,9 @@ struct RendererState {
     std::uint64_t nextRevision = 3;
     int viewportWidth = -1; // -1: no view made yet
     int viewportHeight = -1;
+    /// The framebuffer the view is drawn onto when it has other pixels than the view (the
+    /// browser's canvas, sized to the device pixels it covers); 0: the view's own.
+    int surfaceWidth = 0, surfaceHeight = 0;
 
     /// The programs and the stream's buffers, made at the first draw in a context
     /// (objectsGeneration says which); no programs when the context refused them.
@@ -167,6 +171,10 @@ struct RendererState {
 struct TextState {
     unsigned int glyphTexture = 0;                 // 0: not made in the current context yet
     unsigned long long glyphTextureGeneration = 0; // the context it was made in
+    /// The strings drawn in frame `drawnFrame`, one after the other, so that a page can say
+    /// what its canvas shows too small to read.
+    std::string drawn;
+    unsigned long long drawnFrame = 0;
 };
 
 } // namespace stage::detail

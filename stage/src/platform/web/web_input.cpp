@@ -1,6 +1,7 @@
 // The browser backend's input: the page's key, mouse, wheel and touch events reported to the
-// core (backend_events.h), in framebuffer pixels and stage's key values, each as it arrives
-// (the browser delivers them between the frames it calls).
+// core (backend_events.h), in the window's pixels (whatever the canvas's size on the page or
+// its framebuffer's) and stage's key values, each as it arrives (the browser delivers them
+// between the frames it calls); and the page's own keys (its touch buttons).
 //
 // As on the desktop: a key arrives as the character it produced, with every auto-repeat
 // one more press; a press that Control turns into a control character delivers nothing; a
@@ -8,7 +9,8 @@
 // canvas's edges and its release is seen wherever it happens; losing the focus releases
 // whatever was held. A key still held once the focus is back repeats no more: its release
 // was reported when the focus went. A finger on the canvas is the pointer, the left button
-// held while it touches.
+// held while it touches. Unlike the desktop, Enter and Space on a focused button of the page
+// are the button's.
 #include "core/context.h"
 #include "platform/backend_events.h"
 #include "stage/input.h"
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <string>
 
 namespace stage::detail {
 
@@ -126,6 +129,21 @@ std::string keyId(const EmscriptenKeyboardEvent& e) {
     return e.code[0] != '\0' ? std::string(e.code) : std::string(e.key);
 }
 
+// A control of the page's own (its buttons) has the keyboard's focus.
+// clang-format off
+EM_JS(int, pageControlHasFocus, (), {
+    const focused = document.activeElement;
+    return focused !== null && focused.matches('button, input, select, textarea, [contenteditable]');
+});
+// clang-format on
+
+// Enter and Space press a focused control of the page (a keyboard's or a screen reader's
+// way to work its buttons): they are that control's, not the program's.
+bool activatesPageControl(const EmscriptenKeyboardEvent& e) {
+    return (std::strcmp(e.key, "Enter") == 0 || std::strcmp(e.key, " ") == 0) &&
+           pageControlHasFocus() != 0;
+}
+
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
     // In full screen Escape is the way out of it, as browsers have it, and nothing more;
     // a browser that left full screen itself may or may not hand the key on.
@@ -137,7 +155,7 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
     // focus went meanwhile, which let the key go, or the press was a shortcut) delivers
     // nothing.
     const std::string id = keyId(*e);
-    if (e->repeat && state().deliveredKey.count(id) == 0) {
+    if ((e->repeat && state().deliveredKey.count(id) == 0) || activatesPageControl(*e)) {
         return EM_FALSE;
     }
     const int value = keyValue(*e);
@@ -332,3 +350,19 @@ void listenToWindow() {
 }
 
 } // namespace stage::detail
+
+/// Module.stageKey(value, down): a key of the page's own (its touch controls) pressed (down
+/// true, again for each repeat) or released, delivered as a key of the keyboard is.
+extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_key(int value, int down) {
+    using namespace stage;
+    detail::WebInputState& input = detail::context().backend.webInput;
+    const std::string id = "page " + std::to_string(value);
+    if (down != 0) {
+        input.deliveredKey[id] = value;
+        detail::keyPressed(value);
+        return;
+    }
+    if (input.deliveredKey.erase(id) > 0) {
+        detail::keyReleased(value);
+    }
+}

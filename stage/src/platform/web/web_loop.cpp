@@ -5,6 +5,8 @@
 #include "platform/backend_events.h"
 #include "platform/platform.h"
 #include "stage/log.h"
+#include "stage/text.h"
+#include "stage/window.h"
 
 #include <emscripten.h>
 
@@ -31,6 +33,19 @@ EM_JS(void, addPageCalls, (), {
     };
     Module['stageLastDrawMs'] = function() {
         return Module['_stage_web_last_draw_ms']();
+    };
+    Module['stageKey'] = function(value, down) {
+        Module['_stage_web_key'](value, down ? 1 : 0);
+    };
+    Module['stageWindowSize'] = function() {
+        return [Module['_stage_web_window_width'](), Module['_stage_web_window_height']()];
+    };
+    Module['stageBitmapText'] = function() {
+        return {
+            text: UTF8ToString(Module['_stage_web_bitmap_text']()),
+            cellHeight: Module['_stage_web_bitmap_cell_height'](),
+            windowWidth: Module['_stage_web_window_width']()
+        };
     };
 });
 // clang-format on
@@ -110,4 +125,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE double stage_web_last_draw_ms() {
 /// Module.stageSetLogLevel(level): stage's log threshold from the page (0 verbose to 5 silent).
 extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_set_log_level(int level) {
     stage::setLogLevel(level);
+}
+
+/// Module.stageBitmapText().text: the bitmap strings the last frame that drew any drew, one
+/// after the other.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* stage_web_bitmap_text() {
+    return stage::detail::context().text.drawn.c_str();
+}
+
+/// Module.stageBitmapText().cellHeight: how tall the bitmap font's cells are in the window's
+/// pixels; windowWidth: how wide the window is, which the page shows at the canvas's width.
+extern "C" EMSCRIPTEN_KEEPALIVE int stage_web_bitmap_cell_height() {
+    return stage::bitmapCellHeight;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int stage_web_window_width() {
+    return stage::getWidth();
+}
+
+/// Module.stageWindowSize(): [width, height] of the window as the program sees it, whatever
+/// the canvas's size on the page or its framebuffer's.
+extern "C" EMSCRIPTEN_KEEPALIVE int stage_web_window_height() {
+    return stage::getHeight();
 }

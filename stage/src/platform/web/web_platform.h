@@ -20,9 +20,8 @@ struct WebWindowState {
     bool started = false;
     int context = 0; // Emscripten's handle of the WebGL context, 0 when there is none
     bool contextLost = false;
-    // The framebuffer asked for in windowed mode, in CSS pixels: the canvas's size on the page
-    // before it is scaled to fit, which devicePixelRatio turns into device pixels.
-    double windowedWidth = 0.0, windowedHeight = 0.0;
+    // The window the program asked for, in its own pixels, whatever the canvas's framebuffer.
+    double width = 1.0, height = 1.0;
     bool antialias = false;
     // The canvas is the browser's full-screen element, or has asked to be.
     bool fullscreen = false;
@@ -59,9 +58,9 @@ void listenToCanvas();
 void listenToWindow();
 
 // web_window.cpp, for the input.
-/// The framebuffer pixels per CSS pixel of the canvas as it is shown now (scaled down to fit
-/// the viewport, full screen, or devicePixelRatio on a dense screen), and where it is: the
-/// canvas's top-left corner in the viewport, in CSS pixels.
+/// The window's pixels per CSS pixel of the picture as it is shown now (scaled to fit the
+/// viewport, or letterboxed in full screen), and where it is: the picture's top-left corner
+/// in the viewport, in CSS pixels.
 struct CanvasPlacement {
     double left = 0.0, top = 0.0;
     double scaleX = 1.0, scaleY = 1.0;

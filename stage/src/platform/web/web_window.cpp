@@ -1,11 +1,13 @@
-// The browser backend's window: the page's canvas with its WebGL 1 context, its framebuffer
-// in device pixels, the browser's full screen, and a context the browser takes away and gives
-// back.
+// The browser backend's window: the page's canvas with its WebGL 1 context, its framebuffer,
+// the browser's full screen, and a context the browser takes away and gives back.
 //
-// The canvas's size on the page is the page's (shown at its CSS size, say, or smaller to fit
-// the viewport); the framebuffer is the program's: the size asked for in CSS pixels times
-// devicePixelRatio, as a dense desktop screen gives a window of that many points, and in full
-// screen the screen's size times the same ratio.
+// The window the program sees is the size it asked for (1280 x 720 for the sketch) at every
+// size the page shows the canvas, every device pixel ratio and zoom, and in full screen, so
+// that every size and pointer position is the same as on the desktop. The canvas's size on
+// the page is the page's (web/swarm.html fits it to the viewport, and the browser
+// letterboxes it in full screen); its framebuffer has the device pixels the picture covers
+// there, at most the window's size times devicePixelRatio, and the renderer scales the
+// window's view onto it, so that a dense screen still gets sharp edges and text.
 #include "core/context.h"
 #include "platform/backend_events.h"
 #include "platform/platform.h"
@@ -25,15 +27,30 @@ WebWindowState& state() {
     return context().backend.webWindow;
 }
 
-// Where the canvas is and how large the page shows it, in CSS pixels, against the size of its
-// framebuffer: left, top, shown width, shown height, framebuffer width and height.
+// Where the picture is in the viewport and how large it is shown, in CSS pixels: left, top,
+// width and height of the largest box of the framebuffer's aspect that the canvas's box
+// holds, centred in it (the page's object-fit: contain, and the browser's in full screen).
 // clang-format off
-EM_JS(void, readCanvasBox, (double* box), {
+EM_JS(void, readPictureBox, (double* box), {
     const canvas = Module['canvas'];
     const r = canvas.getBoundingClientRect();
-    const values = [ r.left, r.top, r.width, r.height, canvas.width, canvas.height ];
+    const aspect = canvas.width > 0 && canvas.height > 0 ? canvas.width / canvas.height : 1;
+    const width = Math.min(r.width, r.height * aspect);
+    const height = Math.min(r.height, r.width / aspect);
+    const values = [ r.left + (r.width - width) / 2, r.top + (r.height - height) / 2, width, height ];
     for (let i = 0; i < values.length; ++i) {
         HEAPF64[(box >> 3) + i] = values[i];
+    }
+});
+// clang-format on
+
+// A canvas the page lays out anew (its controls shown beside it, say) changes size without
+// a resize of the window.
+// clang-format off
+EM_JS(void, watchCanvasBox, (), {
+    if (typeof ResizeObserver === 'function') {
+        new ResizeObserver(function() { Module['_stage_web_canvas_resized'](); })
+            .observe(Module['canvas']);
     }
 });
 // clang-format on
@@ -42,21 +59,24 @@ EM_JS(void, readCanvasBox, (double* box), {
 EM_JS(bool, pageHasCanvas, (), { return Module['canvas'] instanceof HTMLCanvasElement; });
 // clang-format on
 
+// What fills the screen: the page's Module.stageFullscreenTarget (the canvas with the page's
+// own controls round it), else the canvas alone.
 // clang-format off
 EM_JS(int, canvasIsFullscreenElement, (), {
-    return document.fullscreenElement === Module['canvas'];
+    const target = Module['stageFullscreenTarget'] || Module['canvas'];
+    return document.fullscreenElement === target;
 });
 // clang-format on
 
-// The request is answered later: the canvas's full-screen change, or a refusal (no user
-// gesture, a frame that does not allow it), which must not be left as an unhandled rejection.
+// The request is answered later: the full-screen change, or a refusal (no user gesture, a
+// frame that does not allow it), which must not be left as an unhandled rejection.
 // clang-format off
 EM_JS(int, requestCanvasFullscreen, (), {
-    const canvas = Module['canvas'];
-    if (!document.fullscreenEnabled || !canvas.requestFullscreen) {
+    const target = Module['stageFullscreenTarget'] || Module['canvas'];
+    if (!document.fullscreenEnabled || !target.requestFullscreen) {
         return 0;
     }
-    canvas.requestFullscreen().catch(function() { Module['_stage_web_fullscreen_refused'](); });
+    target.requestFullscreen().catch(function() { Module['_stage_web_fullscreen_refused'](); });
     return 1;
 });
 // clang-format on
@@ -73,30 +93,35 @@ EM_JS(void, exitDocumentFullscreen, (), {
 EM_JS(void, setDocumentTitle, (const char* title), { document.title = UTF8ToString(title); });
 // clang-format on
 
-int devicePixels(double cssPixels) {
-    return std::max(1,
-                    static_cast<int>(std::lround(cssPixels * emscripten_get_device_pixel_ratio())));
+// The framebuffer for the picture as it is shown now: the device pixels it covers, at most
+// the window's size times devicePixelRatio, in the window's aspect.
+void framebufferFor(int& width, int& height) {
+    const WebWindowState& web = state();
+    double box[4] = {};
+    readPictureBox(box);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const double shown = std::min(box[2], box[3] * web.width / web.height);
+    const double scale = std::min(shown * ratio / web.width, ratio);
+    width = std::max(1, static_cast<int>(std::lround(web.width * scale)));
+    height = std::max(1, static_cast<int>(std::lround(web.height * scale)));
 }
 
-// The framebuffer the canvas should have now; resized, and reported, when it has another.
+// Sizes the framebuffer to the canvas as it is shown, and the view to the framebuffer; the
+// window keeps its size.
 void fitFramebuffer() {
     const WebWindowState& web = state();
     if (web.context == 0) {
         return;
     }
-    int width = devicePixels(web.windowedWidth), height = devicePixels(web.windowedHeight);
-    if (web.fullscreen) {
-        double cssWidth = 0.0, cssHeight = 0.0;
-        emscripten_get_element_css_size(canvasTarget, &cssWidth, &cssHeight);
-        width = devicePixels(cssWidth);
-        height = devicePixels(cssHeight);
-    }
+    int width = 0, height = 0;
+    framebufferFor(width, height);
     int now = 0, nowHeight = 0;
     emscripten_get_canvas_element_size(canvasTarget, &now, &nowHeight);
     if (now != width || nowHeight != height) {
         emscripten_set_canvas_element_size(canvasTarget, width, height);
     }
-    framebufferResized(width, height);
+    drawingSurfaceResized(width, height);
+    framebufferResized(web.width, web.height);
 }
 
 EM_BOOL onFullscreenChange(int, const EmscriptenFullscreenChangeEvent*, void*) {
@@ -184,13 +209,13 @@ void listenToContext() {
 } // namespace
 
 CanvasPlacement canvasPlacement() {
-    double box[6] = {};
-    readCanvasBox(box);
+    double box[4] = {};
+    readPictureBox(box);
     CanvasPlacement placement;
     placement.left = box[0];
     placement.top = box[1];
-    placement.scaleX = box[2] > 0.0 ? box[4] / box[2] : 1.0;
-    placement.scaleY = box[3] > 0.0 ? box[5] / box[3] : 1.0;
+    placement.scaleX = box[2] > 0.0 ? state().width / box[2] : 1.0;
+    placement.scaleY = box[3] > 0.0 ? state().height / box[3] : 1.0;
     return placement;
 }
 
@@ -213,6 +238,7 @@ bool start(std::string* error) {
                                              onFullscreenChange);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onResize);
     listenToWindow();
+    watchCanvasBox();
     connectPage();
     web.started = true;
     return true;
@@ -227,12 +253,15 @@ void terminate() {
 
 bool openWindow(const WindowSettings& settings, std::string* error) {
     WebWindowState& web = state();
-    web.windowedWidth = std::max(1, settings.width);
-    web.windowedHeight = std::max(1, settings.height);
+    web.width = std::max(1, settings.width);
+    web.height = std::max(1, settings.height);
     web.antialias = settings.samples > 1;
     web.contextLost = false;
-    emscripten_set_canvas_element_size(canvasTarget, devicePixels(web.windowedWidth),
-                                       devicePixels(web.windowedHeight));
+    // The canvas's attributes give the picture its aspect before it has its framebuffer.
+    emscripten_set_canvas_element_size(canvasTarget, web.width, web.height);
+    int width = 0, height = 0;
+    framebufferFor(width, height);
+    emscripten_set_canvas_element_size(canvasTarget, width, height);
     const int handle = makeContext();
     if (handle <= 0) {
         *error = "no WebGL: the browser gave the page no WebGL context to draw with";
@@ -241,6 +270,7 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
     }
     web.context = handle;
     emscripten_webgl_make_context_current(handle);
+    drawingSurfaceResized(width, height);
     listenToContext();
     listenToCanvas();
     return true;
@@ -265,8 +295,10 @@ void makeContextCurrent() {
     }
 }
 
+// The window's, which the view keeps; the canvas's own is the renderer's surface.
 void framebufferSize(int& width, int& height) {
-    emscripten_get_canvas_element_size(canvasTarget, &width, &height);
+    width = static_cast<int>(state().width);
+    height = static_cast<int>(state().height);
 }
 
 // The canvas is always shown; the browser presents what a frame drew once the frame returns;
@@ -295,18 +327,12 @@ void leaveFullscreen() {
 }
 
 void setFramebufferShape(int width, int height) {
-    const double ratio = emscripten_get_device_pixel_ratio();
-    state().windowedWidth = width / ratio;
-    state().windowedHeight = height / ratio;
-    if (!state().fullscreen) {
-        emscripten_set_canvas_element_size(canvasTarget, width, height);
-    }
+    state().width = width;
+    state().height = height;
 }
 
 void refreshFramebufferSize() {
-    int width = 0, height = 0;
-    framebufferSize(width, height);
-    framebufferResized(width, height);
+    fitFramebuffer();
 }
 
 void setTitle(const std::string& title) {
@@ -336,4 +362,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_fullscreen_refused() {
     web.fullscreen = false;
     log(LogLevel::Warning, "full screen: the browser refused it");
     detail::fullscreenEnded();
+}
+
+/// The canvas's box changed on the page.
+extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_canvas_resized() {
+    stage::detail::fitFramebuffer();
 }
