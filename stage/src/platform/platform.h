@@ -1,8 +1,8 @@
 // The seam between the portable window and loop (window.cpp, app.cpp, process.cpp, log.cpp)
 // and the window system. One backend, chosen at configure time, implements these functions:
 // on the desktop GLFW on X11 (glfw_window.cpp, glfw_input.cpp, x11_keys.cpp, x11_errors.cpp,
-// desktop_loop.cpp); in a browser Emscripten's html5.h (web_window.cpp, web_input.cpp,
-// web_loop.cpp). Nothing else in stage calls the window system.
+// desktop_loop.cpp) or on Windows (the same glfw files, win32_keys.cpp, win32_window.cpp); in a
+// browser Emscripten's html5.h (web_window.cpp, web_input.cpp, web_loop.cpp). Nothing else in stage calls the window system.
 //
 // A backend reports what happens through the portable entry points: input through those of
 // stage/input.h, a new framebuffer size through detail::framebufferResized (window_hooks.h).

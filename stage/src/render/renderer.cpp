@@ -459,7 +459,7 @@ std::size_t primitiveCount(PrimitiveMode mode, std::size_t n) {
 template <class Emit>
 void forEachGroup(PrimitiveMode mode, const Decomposition& d, std::size_t n, Emit&& emit) {
     const std::size_t count = primitiveCount(mode, n);
-    std::size_t group[6];
+    std::size_t group[6] = {}; // GCC 12 at -O3 cannot see that each is set before use
     const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
         if (d.groupSize == 6) {
             const std::size_t edges[6] = {a, b, b, c, c, a};

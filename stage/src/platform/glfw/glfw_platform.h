@@ -53,16 +53,16 @@ struct X11ErrorState {
 /// Installs the input callbacks on a new window and forgets what an earlier one held.
 void installInputCallbacks(GLFWwindow* window);
 
-// x11_keys.cpp, for the input.
+// The window system under GLFW: X11 (x11_keys.cpp, x11_errors.cpp) or Windows
+// (win32_keys.cpp, win32_window.cpp).
 /// The character that the key with this scancode produces with these modifiers (GLFW_MOD_*),
 /// as X's input method gives it: Control+c is the control character 3. 0 when none.
-unsigned int x11KeyCharacter(int scancode, int mods);
-
-// x11_errors.cpp, for the window.
+unsigned int nativeKeyCharacter(int scancode, int mods);
 /// Puts the platform's handlers of the X connection's errors in place again; GLFW restores
-/// Xlib's own, which end the process, after its calls that watch for errors.
-void watchX11Errors();
+/// Xlib's own, which end the process, after its calls that watch for errors. Windows has no
+/// such connection: nothing to do there.
+void watchNativeErrors();
 /// A new window exists: the loss of an earlier one no longer counts.
-void x11WindowOpened();
+void nativeWindowOpened();
 
 } // namespace stage::detail

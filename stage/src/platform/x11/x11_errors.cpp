@@ -56,7 +56,7 @@ int onXIoError(Display* display) {
 
 } // namespace
 
-void watchX11Errors() {
+void watchNativeErrors() {
     if (!context().glfwWindow.started || glfwGetX11Display() == nullptr) {
         return;
     }
@@ -64,7 +64,7 @@ void watchX11Errors() {
     XSetIOErrorHandler(onXIoError);
 }
 
-void x11WindowOpened() {
+void nativeWindowOpened() {
     context().x11.windowLost = false;
 }
 
