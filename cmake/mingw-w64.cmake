@@ -16,3 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The C and C++ runtimes (and winpthreads, which std::thread uses) linked in: the program runs
 # on a Windows machine with nothing installed beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# printf and its kin from MinGW-w64 rather than msvcrt.dll, whose formats lack C99's (%zu,
+# %lld): log lines read as they do elsewhere.
+add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
