@@ -44,7 +44,8 @@ dependency box2d libbox2d.a "$(source_of box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF \
 
 # The program and, for the tests under Wine, swarm_watched.exe (tests/windows).
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSWARM_WINDOWS_PREFIX="$prefix" \
-  -DCMAKE_BUILD_TYPE=Release -DGLEW_USE_STATIC_LIBS=ON -DSWARM_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DGLEW_USE_STATIC_LIBS=ON -DSWARM_WARNINGS_AS_ERRORS=ON \
+  -DSWARM_WINDOWS_SOURCES_DIR="$sources" "$@" >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # The archive for a Windows machine: what it is, and the licences of everything linked in.
