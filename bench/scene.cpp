@@ -15,9 +15,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/wait.h>
 #include <type_traits>
+#ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace bench {
 namespace {
@@ -99,6 +101,9 @@ Snapshot capture(const SwarmApp& app) {
     return s;
 }
 
+#ifndef _WIN32
+// The growth runs in a child process, which the Windows build of the benchmark never makes: it
+// starts from the scenes that the native one saved (platform_bench.cpp).
 std::vector<Snapshot> growInProcess(const std::vector<int>& sizes) {
     std::vector<Snapshot> out;
     auto app = startSketch();
@@ -166,8 +171,11 @@ bool readAll(int fd, void* data, std::size_t bytes) {
     _exit(ok ? 0 : 1);
 }
 
+#endif
+
 } // namespace
 
+#ifndef _WIN32
 bool growScenes(const std::vector<int>& sizes, std::vector<Snapshot>& out, std::string& error) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -213,6 +221,7 @@ bool growScenes(const std::vector<int>& sizes, std::vector<Snapshot>& out, std::
     }
     return true;
 }
+#endif
 
 bool saveScenes(const std::string& path, const std::vector<Snapshot>& scenes, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
