@@ -4,8 +4,9 @@
 #   OpenGL::GLU    Mesa's GLU tessellator alone (gluNewTess and friends, <GL/glu.h>) with
 #                  gluErrorString, from the source package libglu; the rest of GLU needs a GL
 #                  that WebGL is not;
-#   swarm_web_page(target)  makes an executable the page's program: swarm.js and
-#                  swarm.wasm beside a copy of web/swarm.html in the target's output folder;
+#   swarm_web_page(target page)  makes an executable the program of a page (an HTML file,
+#                  relative to the project's folder): name.js and name.wasm beside a copy of
+#                  name.html in the target's output folder, so that the page loads name.js;
 #   swarm_web_node_program(target)  makes it a program for Node.js instead (the benchmark).
 # The canvas, its events and WebGL come with Emscripten itself (<emscripten/html5.h>,
 # <GLES2/gl2.h>); so does GLFW (-sUSE_GLFW=3), which the smoke program uses.
@@ -114,18 +115,21 @@ function(swarm_web_node_program target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
 endfunction()
 
-function(swarm_web_page target)
+function(swarm_web_page target page)
   target_link_options(${target} PRIVATE ${SWARM_WEB_LINK_OPTIONS})
   swarm_web_link(${target})
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME swarm SUFFIX ".js")
+  get_filename_component(source "${page}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
+  get_filename_component(name "${page}" NAME_WE)
+  get_filename_component(file "${page}" NAME)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX ".js")
   # A copy of the page beside the program, made again whenever the page changes.
   get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
   if(NOT dir)
     set(dir "${CMAKE_CURRENT_BINARY_DIR}")
   endif()
-  add_custom_command(OUTPUT "${dir}/swarm.html"
-    COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/web/swarm.html" "${dir}/swarm.html"
-    DEPENDS "${PROJECT_SOURCE_DIR}/web/swarm.html"
+  add_custom_command(OUTPUT "${dir}/${file}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${dir}/${file}"
+    DEPENDS "${source}"
     VERBATIM)
-  target_sources(${target} PRIVATE "${dir}/swarm.html")
+  target_sources(${target} PRIVATE "${dir}/${file}")
 endfunction()

@@ -2,8 +2,10 @@
 # Builds everything twice and runs every test in both builds, under a virtual display
 # (Xvfb) when none is set, then the web build and its tests in headless Chromium, then the
 # Windows build and its tests under Wine:
-#   build-test/       the plain build (RelWithDebInfo), every test but the Windows program's
-#                     (label "windows");
+#   build-test/       the plain build, every test but the Windows program's (label "windows"):
+#                     Release, the configuration that the README's first command
+#                     (scripts/run.sh) and the benchmarks build, since the optimiser's flow
+#                     analysis finds warnings there that -O2 does not;
 #   build-test-asan/  AddressSanitizer and UndefinedBehaviorSanitizer with leak checking,
 #                     every test but the soak (label "soak"); any report fails its test;
 #   build-web-test/   the web build (emcmake), its tests with node --test in tests/web;
@@ -22,17 +24,17 @@ deps_groups=(test web windows)
 "$root/scripts/deps.sh" "${deps_groups[@]}"
 
 configure_and_build() {
-  local dir="$1"
-  shift
+  local dir="$1" type="$2"
+  shift 2
   # SWARM_CMAKE_ARGS is meant to split into several arguments.
   # shellcheck disable=SC2086
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWARM_WARNINGS_AS_ERRORS=ON \
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DSWARM_WARNINGS_AS_ERRORS=ON \
     -DSWARM_DEPS_GROUPS="${deps_groups[*]}" "$@" ${SWARM_CMAKE_ARGS:-} >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
-configure_and_build "$build"
+configure_and_build "$build" Release
 # The benchmarks are for the plain build's speed; instrumented they would measure nothing.
-configure_and_build "$asan_build" -DSWARM_SANITIZE=ON -DSWARM_BUILD_BENCH=OFF
+configure_and_build "$asan_build" RelWithDebInfo -DSWARM_SANITIZE=ON -DSWARM_BUILD_BENCH=OFF
 
 source "$root/scripts/xvfb.sh"
 ensure_display
@@ -72,12 +74,12 @@ web_pass() {
   emcmake cmake -S "$root" -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DSWARM_WEB_APP=ON \
     -DSWARM_WARNINGS_AS_ERRORS=ON ${SWARM_WEB_CMAKE_ARGS:-} >/dev/null || return
   cmake --build "$web_build" -j"$(nproc)" || return
-  # What the web build read and the browser tests run must come from what this installed too.
+  # What the web build read and the browser tests run (tests/programs.txt) must come from
+  # what this installed too.
   local packages_status=0
   echo "== Packages of $web_build"
-  "$root/tests/packages/check_packages.sh" --also "$(command -v node)" \
-    --also "${SWARM_CHROMIUM:-$(command -v chromium || echo /usr/bin/chromium)}" \
-    "$web_build" "${deps_groups[@]}" || packages_status=$?
+  "$root/tests/packages/check_packages.sh" "$web_build" "${deps_groups[@]}" ||
+    packages_status=$?
   "$root/tests/packages/check_packages_test.sh" "$web_build" "${deps_groups[@]}" ||
     packages_status=$?
   cd "$root/tests/web" || return
@@ -106,8 +108,8 @@ windows_pass() {
   SWARM_WINDOWS_BUILD_DIR="$windows_build" "$root/scripts/windows.sh" || return
   local packages_status=0
   echo "== Packages of $windows_build"
-  "$root/tests/packages/check_packages.sh" --also "$(command -v wine)" --also /usr/lib/wine/wine64 \
-    --also "$(command -v x86_64-w64-mingw32-objdump)" "$windows_build" "${deps_groups[@]}" ||
+  # What it read, and the programs its tests run (tests/programs.txt), from what this installed.
+  "$root/tests/packages/check_packages.sh" "$windows_build" "${deps_groups[@]}" ||
     packages_status=$?
   echo "== Windows tests of $windows_build"
   (cd "$build" && ctest --output-on-failure -j"$(nproc)" -L windows) || return

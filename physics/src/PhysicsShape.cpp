@@ -36,10 +36,23 @@ PhysicsShape::~PhysicsShape() {
         stage::log(stage::LogLevel::Verbose, "~PhysicsShape((nil))\n");
     }
     if (isBody()) {
-        // While the world is stepping destroy() refuses and the body stays with the world,
-        // which frees it with itself.
         destroy();
     }
+    if (isBody()) {
+        // The world was stepping, so destroy() refused: the body stays with the world, which
+        // frees it with itself and must not find this wrapper through it then.
+        body->GetUserData().pointer = 0;
+    }
+}
+
+bool PhysicsShape::releaseHolder(b2Body* b) {
+    auto* holder = reinterpret_cast<PhysicsShape*>(b->GetUserData().pointer);
+    if (holder == nullptr) {
+        return false;
+    }
+    b->GetUserData().pointer = 0;
+    holder->body = nullptr;
+    return true;
 }
 
 b2World* PhysicsShape::getWorld() const {
@@ -238,6 +251,8 @@ void PhysicsShape::createBody(b2World* world, float x, float y, const b2Shape& s
     bodyDef.type = density == 0.0f ? b2_staticBody : b2_dynamicBody;
     bodyDef.position = toMetres(stage::Vec2f(x, y));
     body = world->CreateBody(&bodyDef);
+    // How the world finds this wrapper when it deletes the body with itself.
+    body->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
     body->CreateFixture(&fixtureDef);
     // The shape lives only in the caller's frame; the engine has copied it.
     fixtureDef.shape = nullptr;

@@ -1,5 +1,6 @@
 #include "physics/PhysicsWorld.h"
 
+#include "physics/PhysicsShape.h"
 #include "physics/PhysicsUnits.h"
 #include "stage/graphics.h"
 #include "stage/log.h"
@@ -23,6 +24,7 @@ PhysicsWorld::PhysicsWorld() = default;
 
 PhysicsWorld::~PhysicsWorld() {
     if (engineWorld != nullptr) {
+        releaseShapes();
         for (b2Body* b = engineWorld->GetBodyList(); b != nullptr;) {
             b2Body* next = b->GetNext();
             engineWorld->DestroyBody(b);
@@ -35,6 +37,25 @@ PhysicsWorld::~PhysicsWorld() {
         }
     }
     delete engineWorld;
+}
+
+void PhysicsWorld::releaseShapes() {
+    // The engine tells no one of the bodies it frees with a world (its destruction listener
+    // hears only of fixtures and joints, and only from DestroyBody), and the sketch hands its
+    // wrappers out as shared pointers, so one can outlive the world. Each wrapper marks its
+    // body with itself; this is where it learns that the body is gone.
+    int released = 0;
+    for (b2Body* b = engineWorld->GetBodyList(); b != nullptr; b = b->GetNext()) {
+        if (PhysicsShape::releaseHolder(b)) {
+            ++released;
+        }
+    }
+    if (released > 0) {
+        stage::log(stage::LogLevel::Warning,
+                   "PhysicsWorld:: - %d shapes lost their bodies with the world; release shapes "
+                   "first -",
+                   released);
+    }
 }
 
 void PhysicsWorld::BeginContact(b2Contact* contact) {
@@ -57,6 +78,9 @@ void PhysicsWorld::init() {
     debugRenderer.setScale(worldScale);
     debugRenderer.SetFlags(b2Draw::e_shapeBit);
 
+    if (engineWorld != nullptr) {
+        releaseShapes();
+    }
     delete engineWorld;
     engineWorld = nullptr;
     engineWorld = new b2World(b2Vec2(initialGravity.x, initialGravity.y));

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check_packages.sh [--packages FILE] [--also FILE]... BUILD_DIR [GROUP...]
+# check_packages.sh [--packages FILE] [--programs FILE] [--also FILE]... BUILD_DIR [GROUP...]
 #
 # Fails unless every file that the build in BUILD_DIR read from outside the project comes from
 # a Debian package that scripts/deps.sh installs for those groups (the "build" group always),
@@ -7,8 +7,12 @@
 # machine has nothing else. The files are those that the compiler's dependency files (*.o.d),
 # the linker's (link.d), CMake's configure inputs and its rules name, and the tools CMake
 # runs. Every missing package is named, with a file it brings. --packages FILE reads the list
-# from FILE (one a line) instead of deps.sh --list; --also FILE checks a file besides, such as
-# a program that the build's tests run.
+# from FILE (one a line) instead of deps.sh --list; --also FILE checks a file besides.
+#
+# So are the programs that the tests and scripts run, as tests/programs.txt (or the FILE of
+# --programs) names them for each group, for the build group and the groups given (also with
+# --packages): each is looked up on PATH (or where its variable points), and one that is not
+# there is named as missing.
 #
 # A web build (emcmake) names its tools and Emscripten's cache in CMakeCache.txt
 # (cmake/Web.cmake), and its link.d comes from wasm-ld's trace (cmake/web_link.sh). Emscripten
@@ -25,16 +29,18 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 list_file=""
+programs_file="$root/tests/programs.txt"
 inputs=()
 while [[ "${1:-}" == --* ]]; do
   case "$1" in
     --packages) list_file="$2" ;;
+    --programs) programs_file="$2" ;;
     --also) inputs+=("$2") ;;
     *) break ;;
   esac
   shift 2
 done
-build="$(cd "${1:?usage: check_packages.sh [--packages FILE] [--also FILE]... BUILD_DIR [GROUP...]}" && pwd)"
+build="$(cd "${1:?usage: check_packages.sh [--packages FILE] [--programs FILE] [--also FILE]... BUILD_DIR [GROUP...]}" && pwd)"
 shift
 
 if [[ -n "$list_file" ]]; then
@@ -44,6 +50,21 @@ else
   mapfile -t listed < <("$root/scripts/deps.sh" --list "$@")
   where="scripts/deps.sh (groups: build${*:+ $*})"
 fi
+
+# --- The programs the tests and scripts run ------------------------------------------------
+declare -A checked_group=([build]=1)
+for group in "$@"; do checked_group[$group]=1; done
+absent=()
+while read -r group program variable _; do
+  [[ -n "$program" && -n "${checked_group[$group]:-}" ]] || continue
+  path="${variable:+${!variable:-}}"
+  [[ -n "$path" ]] || path="$(type -P -- "$program" || true)"
+  if [[ -n "$path" && -x "$path" ]]; then
+    inputs+=("$path")
+  else
+    absent+=("$program (group $group)")
+  fi
+done < <(sed 's/#.*//' "$programs_file")
 
 # --- The files the build read ---------------------------------------------------------------
 mapfile -t depfiles < <(find "$build" -name '*.d' -path '*/CMakeFiles/*.dir/*')
@@ -203,7 +224,8 @@ done
 
 sorted() { printf '%s\n' "$@" | sort; }
 mapfile -t used_sorted < <(sorted "${!used[@]}")
-echo "The build in $build read ${#wanted[@]} files from ${#used_sorted[@]} Debian packages:" \
+echo "The build in $build read, or its tests and scripts run, ${#wanted[@]} files from" \
+  "${#used_sorted[@]} Debian packages:" \
   "${used_sorted[*]}"
 if ((generated)); then
   echo "Of those, $generated files that Emscripten generated in its cache $emscripten_cache" \
@@ -222,6 +244,11 @@ if ((${#missing[@]})); then
     ((count[$package] == 1)) || more=" and $((count[$package] - 1)) more"
     echo "  $package (${example[$package]}$more)" >&2
   done < <(sorted "${!missing[@]}")
+  status=1
+fi
+if ((${#absent[@]})); then
+  echo "Programs that the tests or scripts run ($programs_file), not installed:" >&2
+  printf '  %s\n' "${absent[@]}" >&2
   status=1
 fi
 if ((${#orphans[@]})); then

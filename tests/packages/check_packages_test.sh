@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # check_packages_test.sh BUILD_DIR [GROUP...]: the package check fails, and says why, when the
-# list lacks packages that the build in BUILD_DIR used, or when it has nothing to check.
+# list lacks packages that the build in BUILD_DIR used or that bring a program its tests run,
+# or when it has nothing to check.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -53,6 +54,24 @@ status_is 1
 stderr_has '^  libxrandr-dev '
 stderr_has '^  libglew-dev \(/usr/include/GL/glew\.h'
 stderr_has '^  libbox2d-dev \(/usr/'
+case_end
+
+# The tests drive the window with xdotool; nothing the build reads comes from it, and nothing
+# else in the list depends on it.
+case_begin "a list without xdotool fails and names it" \
+  check --packages "$(list_without xdotool)" "$build" test
+status_is 1
+stderr_has '^  xdotool \(/usr/bin/xdotool\)$'
+case_end
+
+# A program of a group checked that is not installed is missing whatever the list says; one of
+# a group not checked is not looked for.
+printf '%s\n' "test swarm-no-such-program # a test" "docs swarm-nor-this-one" >"$work/programs"
+case_begin "a program the tests run that is not installed is named" \
+  check --programs "$work/programs" --packages "$(list_without)" "$build" test
+status_is 1
+stderr_has '^  swarm-no-such-program \(group test\)$'
+grep -q 'swarm-nor-this-one' "$work/err" && case_fails_because "a group not checked was"
 case_end
 
 mkdir -p "$work/unbuilt/CMakeFiles"

@@ -2,7 +2,9 @@
 // matrix bookkeeping is checked without GL; drawing is read back from a hidden window.
 #include "gl_fixture.h"
 #include "stage/graphics.h"
+#include "stage/utils.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -351,15 +353,54 @@ TEST_F(Drawing, CircleResolutionSetsThePolygon) {
     EXPECT_TRUE(pixelNear(image, 240 + 45, 120, red)); // towards a corner of the diamond
 }
 
-// The fault: with no ceiling, resolution + 1 overflowed at INT_MAX.
-TEST_F(Drawing, AHugeCircleResolutionIsClampedAndStillDrawsACircle) {
+struct ResolutionCase {
+    int asked;
+    int kept;
+};
+
+void PrintTo(const ResolutionCase& c, std::ostream* out) {
+    *out << c.asked << " keeps " << c.kept;
+}
+
+class CircleResolutions : public Stacks, public ::testing::WithParamInterface<ResolutionCase> {};
+
+// Without a ceiling, resolution + 1 overflowed at INT_MAX.
+TEST_P(CircleResolutions, AreKeptBetweenThreeAndTheCeiling) {
+    setCircleResolution(GetParam().asked);
+    EXPECT_EQ(getStyle().circleResolution, GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CircleResolutions,
+                         ::testing::Values(ResolutionCase{100, 100}, ResolutionCase{1024, 1024},
+                                           ResolutionCase{std::numeric_limits<int>::max(), 1024},
+                                           ResolutionCase{2, 3}, ResolutionCase{-5, 3},
+                                           ResolutionCase{std::numeric_limits<int>::min(), 3}),
+                         [](const auto& info) {
+                             const int asked = info.param.asked;
+                             return asked == std::numeric_limits<int>::max()   ? std::string("max")
+                                    : asked == std::numeric_limits<int>::min() ? std::string("min")
+                                    : asked < 0 ? "minus" + std::to_string(-asked)
+                                                : std::to_string(asked);
+                         });
+
+TEST_F(Drawing, ALargeCircleAtTheHighestResolutionIsRound) {
+    // Between two corners of an octagon, the rim lies at cos 22.5 = 0.924 of the radius: a
+    // polygon of few sides leaves 0.96 of it uncovered there.
     setCircleResolution(std::numeric_limits<int>::max());
-    EXPECT_EQ(getStyle().circleResolution, maxCircleResolution);
     setColor(255, 0, 0);
-    drawCircle(160, 120, 40);
+    const float radius = 110;
+    drawCircle(160, 120, radius);
     const Image image = readBack();
-    EXPECT_TRUE(pixelNear(image, 160 + 27, 120 + 27, red)); // just inside the rim
-    EXPECT_TRUE(pixelNear(image, 160 + 30, 120 + 30, white));
+    for (const double degrees : {22.5, 67.5, 202.5, 337.5}) {
+        const double a = degrees * pi / 180;
+        const auto at = [&](double r) {
+            return std::array<int, 2>{int(std::floor(160 + r * radius * std::cos(a))),
+                                      int(std::floor(120 + r * radius * std::sin(a)))};
+        };
+        const auto inside = at(0.96), outside = at(1.02);
+        EXPECT_TRUE(pixelNear(image, inside[0], inside[1], red)) << degrees << " degrees";
+        EXPECT_TRUE(pixelNear(image, outside[0], outside[1], white)) << degrees << " degrees";
+    }
 }
 
 TEST_F(Drawing, CirclesKeepTheirShapeWhileManyResolutionsComeAndGo) {

@@ -1,5 +1,6 @@
-// The loop on a real window: frame order, the app's lifetime, signals, Escape, a minimised
-// framebuffer.
+// The loop on a real window: frame order, the app's lifetime, the pacer, signals, Escape, a
+// minimised framebuffer.
+#include "core/context.h"
 #include "stage/events.h"
 #include "stage/frame_rate.h"
 #include "stage/input.h"
@@ -212,6 +213,23 @@ TEST_F(LoopTest, WithVerticalSyncOnRunAppHoldsFramesToTheRefreshRate) {
     runApp(new TimedApp(starts, 13));
     ASSERT_EQ(starts.size(), 13u);
     EXPECT_GE(starts.back() - starts.front(), 12 * 0.9 / rate);
+}
+
+TEST_F(LoopTest, ThePacersPeriodIsOneRefreshOfTheMonitor) {
+    // Where the swap does not wait, as under Xvfb, the pacer alone holds frames to the
+    // refresh: a longer period slows every frame, a shorter one lets them run ahead. The
+    // pacer is read where the loop keeps it, since timing frames on a busy machine bounds
+    // their period from below only.
+    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    const double period = 1.0 / (mode != nullptr && mode->refreshRate > 0 ? mode->refreshRate : 60);
+    FramePacer& pacer = detail::context().loop.pacer;
+    pacer.setRate(1000); // as another monitor might have left it
+    start();
+    EXPECT_DOUBLE_EQ(1.0 / pacer.getRate(), period) << "after startApp";
+    toggleFullscreen();
+    EXPECT_DOUBLE_EQ(1.0 / pacer.getRate(), period) << "in full screen";
+    toggleFullscreen();
+    EXPECT_DOUBLE_EQ(1.0 / pacer.getRate(), period) << "back in a window";
 }
 
 TEST_F(LoopTest, EscapeEndsTheLoopAfterTheAppsKeyHandler) {

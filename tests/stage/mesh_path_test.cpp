@@ -315,10 +315,40 @@ INSTANTIATE_TEST_SUITE_P(, MeshDraws,
 
 using VboMeshes = GlTest;
 
+/// A filled w x h rectangle at (x, y) as a grid of 8 x 8 cells: 81 vertices, more than a
+/// VboMesh draws with the other shapes, so that it draws from its own buffers.
+Mesh grid(float x, float y, float w, float h) {
+    constexpr int cells = 8;
+    Mesh mesh;
+    for (int row = 0; row <= cells; ++row) {
+        for (int column = 0; column <= cells; ++column) {
+            mesh.addVertex({x + w * column / cells, y + h * row / cells});
+        }
+    }
+    for (std::uint32_t row = 0; row < cells; ++row) {
+        for (std::uint32_t column = 0; column < cells; ++column) {
+            const std::uint32_t corner = row * (cells + 1) + column;
+            mesh.addTriangle(corner, corner + 1, corner + cells + 2);
+            mesh.addTriangle(corner, corner + cells + 2, corner + cells + 1);
+        }
+    }
+    return mesh;
+}
+
+/// How many buffer objects the context holds, by GL's own count of the names in use (the
+/// names GL hands out here are small numbers).
+int bufferObjects() {
+    int count = 0;
+    for (GLuint name = 1; name <= 4096; ++name) {
+        count += glIsBuffer(name) == GL_TRUE;
+    }
+    return count;
+}
+
 TEST_F(VboMeshes, UploadAtTheFirstDrawAfterAChange) {
     VboMesh mesh;
     EXPECT_EQ(mesh.getUsage(), GL_STATIC_DRAW);
-    mesh = quad(10, 10, 20, 20);
+    mesh = grid(10, 10, 20, 20);
     EXPECT_FALSE(mesh.isUploaded());
     setColor(255, 0, 0);
     mesh.draw();
@@ -350,7 +380,7 @@ TEST_F(VboMeshes, TheUsageHintReachesBothBuffers) {
     } cases[] = {
         {StaticDraw, GL_STATIC_DRAW}, {DynamicDraw, GL_DYNAMIC_DRAW}, {StreamDraw, GL_STREAM_DRAW}};
     VboMesh mesh;
-    mesh = quad(10, 10, 20, 20); // indexed: a vertex and an index buffer
+    mesh = grid(10, 10, 20, 20); // indexed: a vertex and an index buffer
     for (const auto& c : cases) {
         mesh.setUsage(c.hint); // a mesh already uploaded specifies its buffers again
         mesh.draw();           // which leaves both buffers bound
@@ -365,14 +395,83 @@ TEST_F(VboMeshes, TheUsageHintReachesBothBuffers) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(VboMeshes, OnlyAMeshDrawnFromItsBuffersMakesAny) {
+    setColor(255, 0, 0);
+    drawCircle(300, 200, 5);
+    flushDrawing(); // the stream's own buffers, made at its first draw
+    const int before = bufferObjects();
+
+    // The sketch's rectangles: four vertices each, drawn with the other shapes.
+    std::vector<VboMesh> rectangles(100);
+    for (std::size_t i = 0; i < rectangles.size(); ++i) {
+        rectangles[i] = quad(2.0f * float(i % 10), 100 + 2.0f * float(i / 10), 2, 2);
+        rectangles[i].draw();
+    }
+    VboMesh large;
+    large = grid(100, 10, 40, 40);
+    large.drawWireframe(); // outlines come from the stream too
+    flushDrawing();
+    EXPECT_EQ(bufferObjects(), before) << "buffers made for meshes drawn from the stream";
+    EXPECT_FALSE(rectangles[0].isUploaded());
+    EXPECT_FALSE(large.isUploaded());
+
+    large.draw(); // filled, from a vertex and an index buffer of its own
+    EXPECT_TRUE(large.isUploaded());
+    EXPECT_EQ(bufferObjects(), before + 2);
+    const Image image = readBack();
+    EXPECT_TRUE(pixelNear(image, 1, 101, red)) << "a rectangle is not drawn";
+    EXPECT_TRUE(pixelNear(image, 120, 30, red)) << "the large mesh is not drawn";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+/// A mesh of `count` vertices with two triangles: one of its last three vertices, round
+/// (250, 40), and one whose first index lies past the vertices, round (80, 80) if drawn from
+/// vertex 0 at the origin. Every other vertex is at the origin. The index past the end is
+/// 131072, which 16 bits wrap to 0.
+template <class M> M withAnIndexPastItsVertices(std::size_t count) {
+    M mesh;
+    std::vector<Vec3f> vertices(count, Vec3f{0, 0});
+    const auto last = static_cast<std::uint32_t>(count - 1);
+    vertices[last - 4] = {200, 100};
+    vertices[last - 3] = {100, 200};
+    vertices[last - 2] = {200, 20};
+    vertices[last - 1] = {300, 20};
+    vertices[last] = {250, 100};
+    mesh.addVertices(vertices);
+    mesh.addTriangle(last - 2, last - 1, last);
+    mesh.addTriangle(131072, last - 4, last - 3);
+    return mesh;
+}
+
+TEST_F(VboMeshes, APrimitiveWithAnIndexPastTheVerticesIsLeftOutAsTheStreamLeavesItOut) {
+    setColor(255, 0, 0);
+    // Both sides of 16-bit indices' reach, and 32-bit indices.
+    for (const std::size_t count : {65535u, 65536u, 70000u}) {
+        for (const bool buffers : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << count << " vertices, " << (buffers ? "VboMesh" : "Mesh"));
+            beginFrame();
+            if (buffers) {
+                withAnIndexPastItsVertices<VboMesh>(count).draw();
+            } else {
+                withAnIndexPastItsVertices<Mesh>(count).draw();
+            }
+            const Image image = readBack();
+            EXPECT_TRUE(pixelNear(image, 250, 40, red)) << "the whole triangle is not drawn";
+            EXPECT_TRUE(pixelNear(image, 80, 80, white)) << "an index past the end was drawn";
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        }
+    }
+}
+
 TEST_F(VboMeshes, RedrawAfterAssigningShowsTheNewShape) {
     VboMesh mesh;
-    mesh = quad(10, 10, 20, 20);
+    mesh = grid(10, 10, 20, 20);
     setColor(255, 0, 0);
     mesh.draw();
 
     mesh.clear();
-    mesh = quad(100, 100, 20, 20);
+    mesh = grid(100, 100, 20, 20);
     beginFrame();
     mesh.draw();
     const Image image = readBack();
@@ -382,7 +481,7 @@ TEST_F(VboMeshes, RedrawAfterAssigningShowsTheNewShape) {
 
 TEST_F(VboMeshes, ACopyDrawsFromBuffersOfItsOwn) {
     VboMesh original;
-    original = quad(10, 10, 20, 20);
+    original = grid(10, 10, 20, 20);
     setColor(255, 0, 0);
     original.draw();
     {
@@ -398,9 +497,9 @@ TEST_F(VboMeshes, ACopyDrawsFromBuffersOfItsOwn) {
 
 TEST_F(VboMeshes, OutliveTheirContext) {
     auto kept = std::make_unique<VboMesh>();
-    *kept = quad(10, 10, 20, 20);
+    *kept = grid(10, 10, 20, 20);
     VboMesh redrawn;
-    redrawn = quad(60, 10, 20, 20);
+    redrawn = grid(60, 10, 20, 20);
     kept->draw();
     redrawn.draw();
 

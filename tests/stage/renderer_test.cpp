@@ -7,6 +7,7 @@
 #include "stage/text.h"
 #include "stage/utils.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -185,6 +186,142 @@ TEST_F(Stream, ATranslucentShapeLiesOverTheShapesBeforeItAndUnderThoseAfterIt) {
     EXPECT_TRUE(pixelNear(image, 160, 120 - 5, {191, 127, 191}, 2));  // white over blue
     EXPECT_TRUE(pixelNear(image, 160, 120 + 5, {0, 0, 0}));           // black over white
 }
+
+/// `top` at `alpha` over `under`, as GL blends by SRC_ALPHA, ONE_MINUS_SRC_ALPHA.
+Rgb over(const Rgb& top, int alpha, const Rgb& under) {
+    const auto mix = [&](int t, int u) {
+        return int(std::lround((t * alpha + u * (255 - alpha)) / 255.0));
+    };
+    return {mix(top.r, under.r), mix(top.g, under.g), mix(top.b, under.b)};
+}
+
+TEST_F(Stream, TextBetweenTranslucentShapesOffThePlaneKeepsItsGlyphs) {
+    // Off the plane, translucent shapes and text alike go blended in the order drawn: only
+    // the atlas and the pixel view keep the glyphs out of the shapes' run.
+    enableAlphaBlending();
+    setColor(255, 0, 0, 128);
+    drawCircle(Vec3f{cx, cy, 1}, 40);
+    setColor(0, 0, 255);
+    drawBitmapString("A", 40, 50); // its cell: columns 40 to 47, rows 39 to 52
+    setColor(0, 0, 255, 128);
+    drawCircle(Vec3f{cx, cy, 1}, 20);
+    const Image image = readBack();
+
+    const std::uint8_t* glyph = getBitmapGlyph('A');
+    int mismatches = 0;
+    for (int row = 0; row < 14; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const Rgb expected = (glyph[row] & (0x80 >> column)) != 0 ? blue : white;
+            const auto pixel = pixelNear(image, 40 + column, 39 + row, expected);
+            if (!pixel && ++mismatches <= 5) {
+                ADD_FAILURE() << pixel.message();
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    const Rgb lower = over(red, 128, white);
+    EXPECT_TRUE(pixelNear(image, 160 + 30, 120, lower, 2));
+    EXPECT_TRUE(pixelNear(image, 160, 120, over(blue, 128, lower), 2));
+}
+
+TEST_F(Stream, AShapeAfterMoreVerticesThanSixteenBitIndicesReachLandsWhereItWasDrawn) {
+    // 3,000 discs of 22 vertices (the centre and 21 round the rim) are 66,000 vertices in
+    // one frame, on a grid 3 pixels apart from (10, 10).
+    setColor(255, 0, 0);
+    for (int i = 0; i < 3000; ++i) {
+        drawCircle(10.5f + float(i % 50 * 3), 10.5f + float(i / 50 * 3), 1);
+    }
+    setColor(0, 0, 255);
+    quad(200, 100, 40, 40).draw();
+    const Image image = readBack();
+    EXPECT_TRUE(pixelNear(image, 10, 10, red)) << "the first disc";
+    EXPECT_TRUE(pixelNear(image, 10 + 49 * 3, 10 + 59 * 3, red)) << "the last disc";
+    EXPECT_TRUE(pixelNear(image, 10 + 49 * 3 + 2, 10 + 59 * 3, white));
+    EXPECT_TRUE(pixelNear(image, 220, 120, blue)) << "the shape after them";
+    EXPECT_TRUE(pixelNear(image, 245, 120, white));
+}
+
+class HugeShape : public GlTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HugeShape, OfMoreVerticesThanSixteenBitIndicesReachIsDrawnWhole) {
+    // A disc of 100,000 vertices: a fan, or triangles by index. Those past the first 65,536
+    // make its last third round, from about 236 degrees.
+    const bool indexed = GetParam();
+    constexpr int rim = 99999;
+    constexpr float radius = 80;
+    Mesh disc;
+    disc.setMode(indexed ? PrimitiveMode::Triangles : PrimitiveMode::TriangleFan);
+    disc.addVertex({cx, cy});
+    for (int i = 0; i < rim; ++i) {
+        const double a = 2 * pi * i / (rim - 1);
+        disc.addVertex({cx + radius * float(std::cos(a)), cy + radius * float(std::sin(a))});
+        if (indexed && i > 0) {
+            disc.addTriangle(0, std::uint32_t(i), std::uint32_t(i + 1));
+        }
+    }
+    setColor(255, 0, 0);
+    disc.draw();
+    const Image image = readBack();
+    for (int degrees = 0; degrees < 360; degrees += 30) {
+        const double a = degrees * pi / 180;
+        const auto at = [&](double r) {
+            return std::array<int, 2>{int(std::floor(cx + r * std::cos(a))),
+                                      int(std::floor(cy + r * std::sin(a)))};
+        };
+        const auto inside = at(0.9 * radius), outside = at(1.1 * radius);
+        EXPECT_TRUE(pixelNear(image, inside[0], inside[1], red)) << degrees << " degrees";
+        EXPECT_TRUE(pixelNear(image, outside[0], outside[1], white)) << degrees << " degrees";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, HugeShape, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "indexed" : "fan"; });
+
+/// What a translucent mesh is drawn over: a shape that covers the pixel (160, 120) and the
+/// colour it leaves there.
+struct UnderCase {
+    const char* name;
+    std::function<void()> draw;
+    Rgb colour;
+};
+
+void PrintTo(const UnderCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MeshOver : public GlTest, public ::testing::WithParamInterface<UnderCase> {};
+
+TEST_P(MeshOver, ATranslucentMeshFromItsOwnBuffersBlendsOverTheShapeJustBeforeIt) {
+    GetParam().draw();
+    enableAlphaBlending();
+    setColor(0, 0, 255, 128);
+    bigDisc(20)->draw(); // 102 vertices: from its own buffers
+    const Image image = readBack();
+    EXPECT_TRUE(pixelNear(image, 160, 120, over(blue, 128, GetParam().colour), 2));
+    EXPECT_TRUE(pixelNear(image, 160 + 30, 120, GetParam().colour, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(, MeshOver,
+                         ::testing::Values(UnderCase{"opaqueDisc",
+                                                     [] {
+                                                         setColor(255, 0, 0);
+                                                         drawCircle(cx, cy, 40);
+                                                     },
+                                                     red},
+                                           UnderCase{"translucentDisc",
+                                                     [] {
+                                                         enableAlphaBlending();
+                                                         setColor(255, 0, 0, 128);
+                                                         drawCircle(cx, cy, 40);
+                                                     },
+                                                     over(red, 128, white)},
+                                           UnderCase{"liftedDisc",
+                                                     [] {
+                                                         setColor(255, 0, 0);
+                                                         drawCircle(Vec3f{cx, cy, 1}, 40);
+                                                     },
+                                                     red}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Stream, AContextMadeAgainDrawsWithProgramsAndBuffersOfItsOwn) {
     for (int round = 0; round < 2; ++round) {

@@ -77,8 +77,9 @@ export function launch(extraArgs = []) {
   });
 }
 
-/// A page of the browser at `url` with its console and uncaught errors recorded, and its
-/// WebGL draw calls counted in window.drawCalls (see drawCalls()).
+/// A page of the browser at `url` with its console and uncaught errors recorded, its WebGL
+/// draw calls counted in window.drawCalls (see drawCalls()) and the animation frame callbacks
+/// it has run in window.framesRun.
 /// viewport: { width, height, deviceScaleFactor, hasTouch }; the default shows the whole
 /// canvas and the status line. `prepare`, when given, runs in the page before its scripts,
 /// after the counter is in place.
@@ -93,6 +94,12 @@ export async function openPage(browser, url, viewport = {}, prepare = undefined)
         return draw.apply(this, args);
       };
     }
+    window.framesRun = 0;
+    const requestFrame = window.requestAnimationFrame;
+    window.requestAnimationFrame = (callback) => requestFrame.call(window, (time) => {
+      ++window.framesRun;
+      callback(time);
+    });
   });
   if (prepare) await page.evaluateOnNewDocument(prepare);
   await page.setViewport({ width: 1280, height: 760, deviceScaleFactor: 1, ...viewport });
@@ -176,14 +183,24 @@ export async function canvasPicture(page) {
       },
       /// The median distance from (px, py) of the pixels of these colours (0 for none).
       medianDistance(colors, px, py) {
-        const d = [];
+        return this.sectors(colors, px, py, 1)[0].median;
+      },
+      /// The pixels of these colours round (px, py) in `parts` equal angular sectors, the
+      /// first from the right-hand side (+x) towards +y: for each, { count, median } with
+      /// the median distance from (px, py), 0 for none.
+      sectors(colors, px, py, parts = 4) {
+        const d = Array.from({ length: parts }, () => []);
         for (let y = 0; y < png.height; ++y) {
           for (let x = 0; x < png.width; ++x) {
-            if (colors.includes(this.hexAt(x, y))) d.push(Math.hypot(x - px, y - py));
+            if (!colors.includes(this.hexAt(x, y))) continue;
+            const turn = Math.atan2(y - py, x - px) / (2 * Math.PI);
+            d[Math.floor((turn + 1) * parts) % parts].push(Math.hypot(x - px, y - py));
           }
         }
-        d.sort((a, b) => a - b);
-        return d.length ? d[Math.floor(d.length / 2)] : 0;
+        return d.map((part) => {
+          part.sort((a, b) => a - b);
+          return { count: part.length, median: part.length ? part[Math.floor(part.length / 2)] : 0 };
+        });
       },
     },
   };
@@ -207,8 +224,12 @@ export async function movePointer(page, x, y) {
 /// Puts a finger down at framebuffer pixel (x, y) and keeps it there; returns lift().
 /// The page must have been opened with hasTouch.
 export async function touchAndHold(page, x, y) {
-  const p = await pagePoint(page, x, y);
-  await page.touchscreen.touchStart(p.x, p.y);
+  return touchAndHoldAt(page, await pagePoint(page, x, y));
+}
+
+/// Puts a finger down at page point { x, y } (CSS pixels) and keeps it there; returns lift().
+export async function touchAndHoldAt(page, point) {
+  await page.touchscreen.touchStart(point.x, point.y);
   return () => page.touchscreen.touchEnd();
 }
 
@@ -235,3 +256,18 @@ export function near(a, b, tolerance = 2) {
 }
 
 export const hex = (value) => '0x' + value.toString(16).padStart(6, '0');
+
+/// Takes the focus from the page, as switching to another tab does, and gives it back once
+/// the page has seen it go (its window's blur).
+export async function loseFocus(page) {
+  const other = await page.browser().newPage();
+  try {
+    await other.bringToFront();
+    // Hidden, the page runs no animation frames: poll on a timer.
+    await page.waitForFunction(() => !document.hasFocus(), { polling: 100, timeout: 10_000 });
+  } finally {
+    await other.close();
+  }
+  await page.bringToFront();
+  await page.waitForFunction(() => document.hasFocus(), { polling: 100, timeout: 10_000 });
+}

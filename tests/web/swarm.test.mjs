@@ -12,8 +12,9 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
 import {
-  buildDir, canvasPicture, drawCalls, launch, movePointer, openPage, pagePoint, pressKeys, serve,
-  statusText, touchAndHold, waitForLine, waitForState, waitUntil, withoutWebGL,
+  buildDir, canvasPicture, drawCalls, launch, loseFocus, movePointer, openPage, pagePoint, pressKeys,
+  serve, statusText, touchAndHold, touchAndHoldAt, waitForLine, waitForState, waitUntil,
+  withoutWebGL,
 } from './harness.mjs';
 import { bodiesShown, readOverlay } from './overlay.mjs';
 
@@ -52,23 +53,48 @@ async function openSwarm(viewport, { readable = true } = {}) {
 const isFullscreen = (page) => page.evaluate(() => document.fullscreenElement?.id === 'canvas');
 const viewportSize = (page) => page.evaluate(() => [window.innerWidth, window.innerHeight]);
 
-// Polls the picture until the bodies' median distance from framebuffer pixel (x, y) has lain
-// in [low, high] for three pictures in a row (a ring on its way out or in passes through any
-// range once); returns the last median, in framebuffer pixels. `colors` picks the bodies.
-async function ringSettles(page, x, y, low, high, colors = bodyColors) {
-  let last = 0;
+// Polls the canvas's picture until what `measure` reads of it has passed `ok` for three
+// pictures in a row (a ring on its way out or in passes through any state once); returns the
+// last measure.
+async function settles(page, measure, ok) {
+  let last;
   let inARow = 0;
   await waitUntil(async () => {
-    const { picture, framebufferWidth } = await canvasPicture(page);
-    const s = picture.width / framebufferWidth; // the picture is of the canvas as shown
-    last = picture.medianDistance(colors, x * s, y * s) / s;
-    inARow = last >= low && last <= high ? inARow + 1 : 0;
+    last = measure(await canvasPicture(page));
+    inARow = ok(last) ? inARow + 1 : 0;
     return inARow >= 3;
   }, 40_000); // a loaded machine draws the software-rendered page at a few frames a second
   return last;
 }
 
 const inRange = (v, low, high) => v >= low && v <= high;
+
+// Waits until the bodies' median distance from framebuffer pixel (x, y) has lain in
+// [low, high] for three pictures in a row; returns the last median, in framebuffer pixels.
+// `colors` picks the bodies.
+function ringSettles(page, x, y, low, high, colors = bodyColors) {
+  return settles(page, ({ picture, framebufferWidth }) => {
+    const s = picture.width / framebufferWidth; // the picture is of the canvas as shown
+    return picture.medianDistance(colors, x * s, y * s) / s;
+  }, (median) => inRange(median, low, high));
+}
+
+// Waits until the bodies ring page point `point` (CSS pixels) on the screen, whatever the
+// framebuffer's size: round the picture's pixel shown there, each quarter holds some of them
+// (a ring still gathering may hold over half in one), and the quarters' median distances are
+// within 30 % of each other. A ring round another point leaves the quarters facing away from
+// it empty, or their medians far apart. Returns
+// the quarters ({ count, median }, in picture pixels).
+function ringSettlesRound(page, point, colors) {
+  return settles(page, ({ picture, left, top, width, height }) => picture.sectors(
+      colors, ((point.x - left) * picture.width) / width, ((point.y - top) * picture.height) / height),
+  (quarters) => {
+    const total = quarters.reduce((n, q) => n + q.count, 0);
+    const medians = quarters.map((q) => q.median);
+    return total > 0 && quarters.every((q) => q.count >= total / 40) &&
+           Math.max(...medians) <= 1.3 * Math.min(...medians);
+  });
+}
 
 describe('the swarm on its page', () => {
   let opened;
@@ -114,20 +140,26 @@ describe('the swarm on its page', () => {
     assert.ok(inRange(median, 170, 245), `median distance after the release ${median}`);
   });
 
-  test('20 c and 20 b add 40 bodies; upper case and other keys add none', async () => {
+  // Meta (Command, the Windows key) makes the browser's and the system's shortcuts. A last
+  // c shows when the keys before it have all been taken.
+  test('20 c and 20 b add 40 bodies; upper case, Meta and other keys add none', async () => {
     const { page } = opened;
     await movePointer(page, 900, 400);
     await pressKeys(page, [...Array(20).fill('c'), ...Array(20).fill('b')]);
     const grown = await waitUntil(async () => bodiesShown(await opened.overlay()) === 240, 10_000);
     assert.ok(grown, `bodies shown: ${bodiesShown(await opened.overlay())}`);
-    await page.keyboard.down('Shift');
-    await pressKeys(page, ['C', 'B']);
-    await page.keyboard.up('Shift');
-    await pressKeys(page, ['x', '1', 'Enter', 'Space']);
-    await new Promise((done) => setTimeout(done, 500));
-    const overlay = await opened.overlay();
-    assert.equal(overlay[2], 'Total Bodies: 240');
-    assert.equal(overlay[3], 'Total Joints: 0');
+    for (const [modifier, keys] of [['Shift', ['C', 'B']], ['Meta', ['c', 'b', 'c']]]) {
+      await page.keyboard.down(modifier);
+      await pressKeys(page, keys);
+      await page.keyboard.up(modifier);
+    }
+    await pressKeys(page, ['x', '1', 'Enter', 'Space', 'c']);
+    const shown = await waitUntil(async () => {
+      const o = await opened.overlay();
+      return bodiesShown(o) > 240 && o;
+    }, 10_000);
+    assert.equal(shown[2], 'Total Bodies: 241');
+    assert.equal(shown[3], 'Total Joints: 0');
   });
 
   // Entered by t each time; left by t, by the browser itself (as its own Escape or its
@@ -196,6 +228,38 @@ describe('the swarm on its page', () => {
     assert.ok(inRange(median, 170, 230), `median distance after the release ${median}`);
   });
 
+  // Once the page has lost the focus it sees no more of what is held: what was held counts
+  // as let go. The rectangles, as above.
+  test('losing the focus lets go of a held button: the ring is back at 200 px', async () => {
+    const { page } = opened;
+    const rects = [bodyColors[1]];
+    await movePointer(page, 640, 360);
+    await page.mouse.down();
+    let median = await ringSettles(page, 640, 360, 260, 330, rects);
+    assert.ok(inRange(median, 260, 330), `median distance with the button held ${median}`);
+    await loseFocus(page);
+    median = await ringSettles(page, 640, 360, 170, 230, rects);
+    assert.ok(inRange(median, 170, 230), `median distance after the focus went ${median}`);
+    await page.mouse.up();
+  });
+
+  // The browser goes on marking the key's further presses as auto-repeats; a b shows when
+  // they have all been taken.
+  test('a key held while the focus goes repeats no more: c held over it adds no more bodies', async () => {
+    const { page } = opened;
+    await page.focus('#canvas');
+    for (let i = 0; i < 3; ++i) await page.keyboard.down('c');
+    await loseFocus(page);
+    for (let i = 0; i < 3; ++i) await page.keyboard.down('c');
+    await page.keyboard.up('c');
+    await pressKeys(page, ['b']);
+    const shown = await waitUntil(async () => {
+      const o = await opened.overlay();
+      return bodiesShown(o) > 203 && o;
+    }, 10_000);
+    assert.equal(shown[2], 'Total Bodies: 204');
+  });
+
   test('a context the browser takes away pauses drawing and says so; given back, drawing resumes', async () => {
     const { page, log } = opened;
     await movePointer(page, 640, 360); // the whole ring on the canvas
@@ -226,17 +290,30 @@ describe('the swarm on its page', () => {
     assert.deepEqual(log.lines.filter((l) => l.type === 'error' && !/\[warning\]/.test(l.text)), []);
   });
 
-  test('Escape ends it: the status line, a release line per body, then no more frames', async () => {
+  // A loop still running after its end draws nothing more, but it would end again every
+  // frame: seen in the program's calls of the status and in the frames the browser runs.
+  test('Escape ends it: the status line once, a release line per body, then no more frames', async () => {
     const { page, log } = opened;
-    await page.evaluate(() => Module.stageSetLogLevel(0));
+    await page.evaluate(() => {
+      Module.stageSetLogLevel(0);
+      window.statusCalls = [];
+      const status = Module.stageStatus;
+      Module.stageStatus = (...args) => {
+        window.statusCalls.push({ args, frame: window.framesRun });
+        return status(...args);
+      };
+    });
     await pressKeys(page, ['Escape']);
     await waitForState(page, 'ended');
     assert.equal(await statusText(page), 'The toy has ended; reload the page to start it again.');
     const releases = log.lines.filter((l) => /^\[verbose\] ~PhysicsShape\(/.test(l.text));
     assert.equal(releases.length, 200);
     const draws = await drawCalls(page);
-    await new Promise((done) => setTimeout(done, 500));
+    await new Promise((done) => setTimeout(done, 1000));
     assert.equal(await drawCalls(page), draws, 'frames were drawn after the end');
+    const { calls, framesRun } = await page.evaluate(() => ({ calls: window.statusCalls, framesRun: window.framesRun }));
+    assert.deepEqual(calls.map((c) => c.args), [['ended']]);
+    assert.equal(framesRun, calls[0].frame, 'frames ran after the one that ended it');
     assert.deepEqual(log.errors, []);
   });
 });
@@ -251,6 +328,30 @@ describe('the swarm on a touch screen and in a small viewport', () => {
     assert.deepEqual(log.errors, []);
     await page.close();
   });
+
+  // Off the centre, where the finger's CSS pixels and the framebuffer's part ways; read from
+  // the screen alone (the finger's page point, the ring on the canvas's picture), whatever
+  // the framebuffer's size. The rectangles, as off the centre below.
+  for (const [what, viewport] of [
+    ['at two device pixels to the CSS pixel', { deviceScaleFactor: 2 }],
+    ['in a 640 x 360 viewport', { width: 640, height: 360 }],
+  ]) {
+    test(`${what} the bodies ring a finger held off the centre under it`, async () => {
+      const { page, log } = await openSwarm({ hasTouch: true, isMobile: false, ...viewport },
+                                            { readable: false });
+      const shown = await canvasPicture(page);
+      const finger = { x: shown.left + 0.6 * shown.width, y: shown.top + 0.5 * shown.height };
+      const lift = await touchAndHoldAt(page, finger);
+      const quarters = await ringSettlesRound(page, finger, [bodyColors[1]]);
+      await lift();
+      assert.ok(quarters.every((q) => q.count > 0), `quarters round the finger ${JSON.stringify(quarters)}`);
+      const medians = quarters.map((q) => q.median);
+      assert.ok(Math.max(...medians) <= 1.3 * Math.min(...medians),
+                `quarters round the finger ${JSON.stringify(quarters)}`);
+      assert.deepEqual(log.errors, []);
+      await page.close();
+    });
+  }
 
   test('in a 640 x 360 viewport the scaled canvas rings the pointer where it is on screen', async () => {
     const { page } = await openSwarm({ width: 640, height: 360 }, { readable: false });

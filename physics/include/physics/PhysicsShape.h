@@ -4,8 +4,9 @@
 //
 // Positions given or returned are pixels, rotations degrees (positive turns +x towards +y,
 // clockwise on screen); velocities, forces and impulses are engine units unless said
-// otherwise. Misuse is logged and the call does nothing or returns a neutral value. The
-// engine world must outlive every wrapper that still holds a body. Main thread only.
+// otherwise. Misuse is logged and the call does nothing or returns a neutral value. A
+// wrapper whose body is deleted with its world (PhysicsWorld's destruction or a second init)
+// is left without a body. Main thread only.
 #pragma once
 
 #include "stage/types.h"
@@ -129,4 +130,9 @@ private:
     /// The kind's force rule on the body held, its forces handed to `sink`; only called with
     /// a body. None here.
     virtual void ruleForces(stage::Vec2f point, float amount, ForceSink& sink) const;
+
+    friend class PhysicsWorld;
+    /// For the world that is about to delete `body` with itself: the wrapper holding it, if
+    /// any, is left without a body. Returns whether one held it.
+    static bool releaseHolder(b2Body* body);
 };

@@ -21,7 +21,8 @@ class PhysicsWorld : public b2ContactListener {
 public:
     /// No engine world yet: call init.
     PhysicsWorld();
-    /// Destroys every body and joint left in the world, then the world.
+    /// Destroys every body and joint left in the world, then the world. Wrappers still
+    /// holding one of those bodies are left without one, with one warning for them all.
     ~PhysicsWorld() override;
 
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -34,8 +35,8 @@ public:
 
     /// A fresh, empty world with the defaults: gravity (0, 5) m/s^2, 30 steps per second,
     /// 40 velocity and 20 position iterations, sleeping allowed. An earlier world is deleted
-    /// with all its bodies, so release the body wrappers that used it first.
-    /// Logs "PhysicsWorld:: - world created -" at notice.
+    /// with all its bodies, as the destructor does; release the body wrappers that used it
+    /// first. Logs "PhysicsWorld:: - world created -" at notice.
     void init();
     /// Steps per second; each update advances the world by 1 / fps seconds. Not checked.
     void setFPS(float fps);
@@ -72,4 +73,9 @@ public:
     b2Body* groundBody = nullptr;
     stage::Event<PhysicsContactArgs> contactBeganEvent;
     stage::Event<PhysicsContactArgs> contactEndedEvent;
+
+private:
+    /// Before engineWorld is deleted: every wrapper still holding one of its bodies is left
+    /// without it, and one warning says how many there were.
+    void releaseShapes();
 };

@@ -3,11 +3,12 @@
 
 #include "core/context.h"
 #include "core/loop_hooks.h"
-#include "platform/platform.h"
 #include "core/process.h"
+#include "core/window_hooks.h"
+#include "platform/backend_events.h"
+#include "platform/platform.h"
 #include "render/renderer.h"
 #include "stage/log.h"
-#include "core/window_hooks.h"
 
 #include <chrono>
 #include <thread>
@@ -124,8 +125,11 @@ void pace() {
 
 } // namespace
 
-bool detail::stepFrame(bool paced) {
+bool detail::stepFrame(bool paced, bool* drew) {
     detail::LoopState& state = loop();
+    if (drew != nullptr) {
+        *drew = false;
+    }
     if (!state.app || shouldEnd()) {
         return false;
     }
@@ -141,6 +145,9 @@ bool detail::stepFrame(bool paced) {
         events().draw.notify(none);
         detail::rendererEndFrame();
         state.lastDrawSeconds = detail::monotonicSeconds() - drawStart;
+        if (drew != nullptr) {
+            *drew = true;
+        }
     }
     ++state.frameNum;
     state.meter.tick(detail::monotonicSeconds());
@@ -218,6 +225,11 @@ int runApp(std::shared_ptr<BaseApp> app) {
 
 int runApp(BaseApp* app) {
     return runApp(std::shared_ptr<BaseApp>(app));
+}
+
+void detail::loopEnded() {
+    finishApp();
+    shutdownProcess();
 }
 
 void requestExit() {

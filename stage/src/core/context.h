@@ -3,21 +3,23 @@
 // ask that file through a detail:: function. Internal to stage.
 #pragma once
 
-#include "draw/graphics_state.h"
+#include "core/input_rules.h"
 #include "core/input_state.h"
 #include "core/log_state.h"
 #include "core/loop_state.h"
 #include "core/process_state.h"
+#include "core/window_state.h"
+#include "draw/graphics_state.h"
 #include "render/renderer_state.h"
 #include "stage/events.h"
-#include "core/window_state.h"
 
-// The window system's backend, chosen at configure time (stage/CMakeLists.txt).
-#ifdef __EMSCRIPTEN__
-#include "platform/web/web_platform.h"
-#else
-#include "platform/glfw/glfw_platform.h"
+// The window system's backend, chosen at configure time: stage/CMakeLists.txt names its own
+// header, which defines BackendState, what the backend keeps between its calls. Nothing here
+// knows which backend that is.
+#ifndef STAGE_BACKEND_HEADER
+#error "STAGE_BACKEND_HEADER names the backend's header (stage/CMakeLists.txt)"
 #endif
+#include STAGE_BACKEND_HEADER
 
 namespace stage::detail {
 
@@ -31,18 +33,11 @@ struct Context {
     RendererState renderer; // renderer.cpp
     GlStateCache glState;   // gl_state_cache.cpp
     TextState text;         // text.cpp
-#ifdef __EMSCRIPTEN__
-    // The browser's backend: Emscripten's html5.h and WebGL.
-    WebWindowState webWindow; // web_window.cpp
-    WebInputState webInput;   // web_input.cpp
-    WebLoopState webLoop;     // web_loop.cpp
-#else
-    // The desktop's backend: GLFW on X11.
-    GlfwWindowState glfwWindow; // glfw_window.cpp
-    GlfwInputState glfwInput;   // glfw_input.cpp
-    X11ErrorState x11;          // x11_errors.cpp
-#endif
-    CoreEvents events; // listeners come and go through Event's own calls
+    // The buttons the backend's presses were delivered as; apart from `input`, which
+    // resetInput() clears.
+    DeliveredButtons deliveredButtons; // input.cpp
+    BackendState backend;              // the backend's files, each its own part
+    CoreEvents events;                 // listeners come and go through Event's own calls
 };
 
 /// The one context. Made on first use and never destroyed, so that functions called from

@@ -1,6 +1,7 @@
 #include "stage/input.h"
 
 #include "core/context.h"
+#include "platform/backend_events.h"
 #include "stage/events.h"
 
 #include <cmath>
@@ -16,6 +17,10 @@ int wholePixels(float value) {
     }
     constexpr float limit = 2147483520.0f; // the largest float below 2^31
     return static_cast<int>(std::fmax(-limit, std::fmin(limit, value)));
+}
+
+void forgetDeliveredButtons() {
+    context().deliveredButtons = DeliveredButtons{};
 }
 
 } // namespace detail
@@ -157,5 +162,61 @@ void resetInput() {
     detail::InputState& input = state();
     input = detail::InputState{};
 }
+
+// What a backend reports: the public entry points, with the button rules applied first.
+namespace detail {
+
+void keyPressed(int key) {
+    notifyKeyPressed(key);
+}
+
+void keyReleased(int key) {
+    notifyKeyReleased(key);
+}
+
+void pointerMoved(float x, float y) {
+    notifyMouseMoved(x, y);
+}
+
+void buttonPressed(float x, float y, int button, ClickModifiers modifiers) {
+    const int delivered = context().deliveredButtons.press(button, modifiers);
+    if (delivered >= 0) {
+        notifyMousePressed(x, y, delivered);
+    }
+}
+
+void buttonReleased(float x, float y, int button) {
+    const int delivered = context().deliveredButtons.release(button);
+    if (delivered >= 0) {
+        notifyMouseReleased(x, y, delivered);
+    }
+}
+
+void scrolled(float x, float y, float scrollX, float scrollY) {
+    notifyMouseScrolled(x, y, scrollX, scrollY);
+}
+
+void pointerEntered(float x, float y) {
+    notifyMouseEntered(x, y);
+}
+
+void pointerExited(float x, float y) {
+    notifyMouseExited(x, y);
+}
+
+void filesDropped(DragInfo& info) {
+    events().fileDragged.notify(info);
+}
+
+void focusLost() {
+    const auto x = static_cast<float>(getMouseX()), y = static_cast<float>(getMouseY());
+    for (const int button : context().deliveredButtons.releaseAll()) {
+        if (button >= 0) {
+            notifyMouseReleased(x, y, button);
+        }
+    }
+}
+
+} // namespace detail
 
 } // namespace stage

@@ -1,15 +1,16 @@
 // The portable input state: the pointer and the keys and buttons held, as the entry points of
-// stage/input.h record them. Written only by input.cpp. Part of the platform context. What a
-// window system needs to turn its own events into these (which physical button a press was
-// delivered as, say) lives in that platform's own state, so that resetInput() leaves it alone.
+// stage/input.h record them. Written only by input.cpp. Part of the platform context. What
+// turns a window system's events into these (which physical button a press was delivered as,
+// say) is kept apart, so that resetInput() leaves it alone: the buttons in the context's
+// DeliveredButtons, the keys in the backend's own state.
 #pragma once
+
+#include "core/input_rules.h"
 
 #include <bitset>
 #include <unordered_set>
 
 namespace stage::detail {
-
-constexpr int mouseButtonCount = 8; // the buttons a window system reports: 0 to 7
 
 struct InputState {
     int mouseX = 0;
@@ -24,5 +25,8 @@ struct InputState {
 /// A pointer coordinate in whole pixels: truncated towards zero, NaN as 0, and clamped to
 /// what an int holds.
 int wholePixels(float value);
+
+/// A new window: no press of an earlier one is held in it (for the window).
+void forgetDeliveredButtons();
 
 } // namespace stage::detail

@@ -5,12 +5,13 @@
 
 #include "core/context.h"
 #include "core/loop_hooks.h"
-#include "platform/platform.h"
 #include "core/process.h"
+#include "core/window_hooks.h"
+#include "platform/backend_events.h"
+#include "platform/platform.h"
 #include "render/renderer.h"
 #include "stage/events.h"
 #include "stage/input.h"
-#include "core/window_hooks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +44,9 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
 
     detail::WindowState& win = state();
     win.open = true;
+    win.lost = false;
+    win.contextLost = false;
+    detail::forgetDeliveredButtons();
     win.settings = settings;
     win.mode = settings.mode;
     win.verticalSync = settings.verticalSync;
@@ -201,6 +205,28 @@ void fullscreenEnded() {
     platform::refreshFramebufferSize();
 }
 
+void windowLost() {
+    state().lost = true;
+}
+
+// The lost context's objects are gone with it: the renderer forgets its own now, while GL's
+// calls do nothing.
+void contextLost() {
+    WindowState& win = state();
+    if (win.open && !win.contextLost) {
+        win.contextLost = true;
+        rendererContextDestroyed();
+    }
+}
+
+void contextRestored() {
+    WindowState& win = state();
+    if (win.open && win.contextLost) {
+        win.contextLost = false;
+        rendererContextCreated();
+    }
+}
+
 void showWindowOnce() {
     WindowState& win = state();
     if (win.shown || !win.open) {
@@ -214,8 +240,8 @@ void showWindowOnce() {
 
 bool framebufferPresentable() {
     const WindowState& win = state();
-    return win.open && !platform::windowLost() && !platform::drawingPaused() && win.width > 0 &&
-           win.height > 0 && rendererCanPresent(win.width, win.height);
+    return win.open && !win.lost && !win.contextLost && win.width > 0 && win.height > 0 &&
+           rendererCanPresent(win.width, win.height);
 }
 
 void swapBuffers() {
@@ -229,7 +255,7 @@ void pollEvents() {
 }
 
 bool windowShouldClose() {
-    return state().open && (platform::windowLost() || platform::closeRequested());
+    return state().open && (state().lost || platform::closeRequested());
 }
 
 double monitorRefreshRate() {

@@ -1,10 +1,9 @@
-// What the loop (app.cpp) and the window system's backend ask of the portable window
-// (window.cpp). Internal to stage.
+// What the loop (app.cpp) asks of the portable window (window.cpp); what the backend reports
+// to it is in platform/backend_events.h. Internal to stage.
 #pragma once
 
 namespace stage::detail {
 
-// For the loop.
 /// Shows the window (once, after the first update) unless the settings keep it hidden.
 void showWindowOnce();
 /// Whether there are pixels to draw and present: false while minimised (0 x 0), once the
@@ -18,13 +17,5 @@ void pollEvents();
 bool windowShouldClose();
 /// The refresh rate of the monitor the window is on, 60 when unknown.
 double monitorRefreshRate();
-
-// For the backend.
-/// The framebuffer now measures width x height; fires windowResized unless that size was
-/// already reported.
-void framebufferResized(int width, int height);
-/// The window system left full screen by itself (a browser's own Escape, or its refusal):
-/// the window is windowed again.
-void fullscreenEnded();
 
 } // namespace stage::detail

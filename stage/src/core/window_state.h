@@ -14,6 +14,9 @@ struct WindowState {
     int height = 0; // framebuffer
     bool verticalSync = true;
     bool shown = false; // shown once, after the first update
+    // What the backend reported of the window since it opened (backend_events.h).
+    bool lost = false;        // another program destroyed it
+    bool contextLost = false; // drawing pauses until the context is back
 };
 
 } // namespace stage::detail

@@ -4,6 +4,7 @@
 #include "stage/graphics.h"
 
 #include "core/context.h"
+#include "draw/draw_style.h"
 #include "render/projection.h"
 #include "render/renderer.h"
 #include "stage/log.h"
@@ -78,7 +79,8 @@ void drawCircleAt(float x, float y, float z, float radius) {
         *v++ = y + radius * unit[i * 2 + 1];
         *v++ = z;
     }
-    detail::drawShape(filled ? PrimitiveMode::TriangleFan : PrimitiveMode::LineStrip,
+    detail::drawShape(detail::currentDrawStyle(),
+                      filled ? PrimitiveMode::TriangleFan : PrimitiveMode::LineStrip,
                       state().scratch.data(), 3, static_cast<std::size_t>(count), nullptr, 0,
                       PolyRenderMode::Fill);
 }
@@ -94,7 +96,8 @@ void drawLineBetween(const Vec3f& from, const Vec3f& to) {
     v[3] = to.x;
     v[4] = to.y;
     v[5] = to.z;
-    detail::drawShape(PrimitiveMode::Lines, v, 3, 2, nullptr, 0, PolyRenderMode::Fill);
+    detail::drawShape(detail::currentDrawStyle(), PrimitiveMode::Lines, v, 3, 2, nullptr, 0,
+                      PolyRenderMode::Fill);
 }
 
 // The style and matrix stacks share their bookkeeping; `name` is "Style" or "Matrix", as in
@@ -339,7 +342,7 @@ void setupScreen() {
 }
 
 const Matrix4& getProjectionMatrix() {
-    return detail::context().renderer.projection;
+    return detail::rendererProjection();
 }
 
 // Shapes.
@@ -376,5 +379,14 @@ void checkStacksAtFrameEnd() {
         ++s.matrixRevision;
     }
 }
+
+namespace detail {
+
+DrawStyle currentDrawStyle() {
+    const GraphicsState& s = state();
+    return {s.style, s.matrix, s.matrixRevision};
+}
+
+} // namespace detail
 
 } // namespace stage

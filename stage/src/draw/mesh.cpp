@@ -2,6 +2,8 @@
 // (VboMesh).
 #include "stage/mesh.h"
 
+#include "draw/draw_style.h"
+#include "render/primitives.h"
 #include "render/renderer.h"
 
 #include <type_traits>
@@ -30,9 +32,14 @@ bool flatVertices(const std::vector<Vec3f>& vertices) {
     return true;
 }
 
-bool isPolygon(PrimitiveMode mode) {
-    return mode == PrimitiveMode::Triangles || mode == PrimitiveMode::TriangleStrip ||
-           mode == PrimitiveMode::TriangleFan;
+/// Whether every index names one of `count` vertices.
+bool indicesInRange(const std::vector<std::uint32_t>& indices, std::size_t count) {
+    for (const std::uint32_t i : indices) {
+        if (i >= count) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -77,7 +84,7 @@ void Mesh::draw(PolyRenderMode renderMode) const {
     if (vertices.empty() || !detail::rendererReady()) {
         return;
     }
-    detail::drawShape(mode, &vertices[0].x, 3, vertices.size(),
+    detail::drawShape(detail::currentDrawStyle(), mode, &vertices[0].x, 3, vertices.size(),
                       hasIndices() ? indices.data() : nullptr, indices.size(), renderMode);
 }
 
@@ -133,8 +140,27 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
         uploaded = false;
         contextGeneration = generation;
     }
+    // 16-bit indices where they reach every vertex: what every GL takes.
     const bool shortIndices = vertices.size() <= 65536;
+    // From the copy this mesh keeps, with the other shapes of the frame, and with no buffers
+    // at all: a mesh of a few vertices, for which a draw call of its own costs far more than
+    // carrying its vertices; outlines and corners, since WebGL has no polygon modes; and
+    // 32-bit indices where GL takes none.
+    if (vertices.size() <= streamedVertices ||
+        (detail::isPolygonMode(mode) && renderMode != PolyRenderMode::Fill) ||
+        (hasIndices() && !shortIndices && !detail::rendererHasUintIndices())) {
+        Mesh::draw(renderMode);
+        return;
+    }
     if (!isUploaded()) {
+        // An index past the vertices: GL would read past the buffer (or, in 16 bits, wrap
+        // round to another vertex), where the stream leaves out each primitive that uses one.
+        // Such a mesh is drawn as the stream draws it, and looked at again at each draw until
+        // every index names one of its vertices.
+        if (!indicesInRange(indices, vertices.size())) {
+            Mesh::draw(renderMode);
+            return;
+        }
         if (vertexBuffer == 0) {
             glGenBuffers(1, &vertexBuffer);
         }
@@ -146,7 +172,6 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
                 glGenBuffers(1, &indexBuffer);
             }
             detail::bindElementBuffer(indexBuffer);
-            // 16-bit indices where they reach every vertex: what every GL takes.
             if (shortIndices) {
                 const std::vector<std::uint16_t> narrow(indices.begin(), indices.end());
                 glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -163,18 +188,8 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
         uploaded = true;
         uploadedRevision = revision;
     }
-    // From the copy this mesh keeps, with the other shapes of the frame: a mesh of a few
-    // vertices, for which a draw call of its own costs far more than carrying its vertices;
-    // outlines and corners, since WebGL has no polygon modes; and 32-bit indices where GL
-    // takes none.
-    if (vertices.size() <= streamedVertices ||
-        (isPolygon(mode) && renderMode != PolyRenderMode::Fill) ||
-        (hasIndices() && !uploadedShortIndices && !detail::rendererHasUintIndices())) {
-        Mesh::draw(renderMode);
-        return;
-    }
-    detail::drawFromBuffers(mode, vertexBuffer, vertices.size(), indexBuffer,
-                            uploadedShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+    detail::drawFromBuffers(detail::currentDrawStyle(), mode, vertexBuffer, vertices.size(),
+                            indexBuffer, uploadedShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                             hasIndices() ? indices.size() : 0, uploadedFlat);
 }
 

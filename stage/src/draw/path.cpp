@@ -2,6 +2,7 @@
 // needs no GL context.
 #include "stage/path.h"
 
+#include "draw/draw_style.h"
 #include "render/renderer.h"
 #include "stage/log.h"
 
@@ -261,7 +262,8 @@ void Path::draw() const {
         if (outline.size() < 2) {
             continue;
         }
-        detail::drawShape(outlineClosed[i] ? PrimitiveMode::LineLoop : PrimitiveMode::LineStrip,
+        detail::drawShape(detail::currentDrawStyle(),
+                          outlineClosed[i] ? PrimitiveMode::LineLoop : PrimitiveMode::LineStrip,
                           &outline[0].x, 3, outline.size(), nullptr, 0, PolyRenderMode::Fill);
     }
 }

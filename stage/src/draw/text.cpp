@@ -2,8 +2,8 @@
 // glyph atlas (one GL_ALPHA texture per context) in the window's pixels.
 #include "stage/text.h"
 
-#include "draw/bitmap_font.h"
 #include "core/context.h"
+#include "draw/bitmap_font.h"
 #include "render/renderer.h"
 #include "stage/graphics.h"
 
@@ -143,7 +143,7 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
         const float y0 = float(top);
         const float x1 = x0 + bitmapCellWidth;
         const float y1 = y0 + bitmapCellHeight;
-        detail::StreamVertex* v = detail::appendTexturedQuad(atlas.glyphTexture);
+        detail::StreamVertex* v = detail::appendTexturedQuad(atlas.glyphTexture, getStyle().color);
         const float corners[4][4] = {
             {x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
         for (int i = 0; i < 4; ++i) {

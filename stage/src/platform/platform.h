@@ -1,13 +1,15 @@
-// The seam between the portable window and loop (window.cpp, app.cpp, process.cpp, log.cpp)
-// and the window system. One backend, chosen at configure time, implements these functions:
-// on the desktop GLFW on X11 (glfw_window.cpp, glfw_input.cpp, x11_keys.cpp, x11_errors.cpp,
-// desktop_loop.cpp) or on Windows (the same glfw files, win32_keys.cpp, win32_window.cpp); in a
-// browser Emscripten's html5.h (web_window.cpp, web_input.cpp, web_loop.cpp). Nothing else in stage calls the window system.
+// What the portable core asks of a backend: the one header through which the core (window.cpp,
+// app.cpp, log.cpp, process.cpp) reaches the window system (what a backend reports back is
+// backend_events.h). Crossing it: connecting to the window system; the one window with its GL
+// context, its buffers, swap interval, placement, full screen and title; the pending events;
+// the monitor's refresh rate; the loop; the console's error level. One backend, chosen at
+// configure time, implements these functions: on the desktop GLFW (platform/glfw) on X11
+// (platform/x11) or on Windows (platform/win32), in a browser Emscripten's html5.h
+// (platform/web). Nothing else in stage calls the window system.
 //
-// A backend reports what happens through the portable entry points: input through those of
-// stage/input.h, a new framebuffer size through detail::framebufferResized (window_hooks.h).
-// It keeps whatever it needs to turn its own events into those (the button a press was
-// delivered as, say) in state of its own. Internal to stage.
+// A backend keeps whatever it needs to turn its own events into stage's (the key a character
+// belongs to, say) in its BackendState, which its own header defines (core/context.h).
+// Internal to stage.
 #pragma once
 
 #include "stage/log.h"
@@ -39,15 +41,11 @@ void framebufferSize(int& width, int& height);
 void setSwapInterval(int interval);
 void showWindow();
 void swapBuffers();
-/// Delivers every pending event through the portable entry points.
+/// Reports every pending event (backend_events.h): the window's, the context's, the input.
 void pollEvents();
-/// The user asked the window to close (its close control).
+/// The user asked the window to close (its close control). Asked rather than reported: the
+/// window system keeps this flag, and may have it set between two polls.
 bool closeRequested();
-/// Another program destroyed the window: nothing can be drawn or presented in it any more.
-bool windowLost();
-/// The window stays, but nothing can be drawn into it for now (a browser took its context
-/// away and may give it back); the loop goes on updating.
-bool drawingPaused();
 
 // Placement.
 /// Fills the monitor that holds most of the window, remembering the windowed placement.
@@ -69,8 +67,8 @@ double refreshRate();
 // The loop and the console.
 /// Runs the started app's frames (detail::stepFrame) until one returns false. On the desktop
 /// this returns then, and runApp finishes the app; in a browser it returns to the browser,
-/// which calls the frames, and never comes back: the backend finishes the app and shuts down
-/// after the last frame itself.
+/// which calls the frames, and never comes back: after the last frame the backend reports
+/// loopEnded() (backend_events.h), which finishes the app and shuts down.
 void runLoop();
 /// The lowest level whose console lines go to standard error rather than standard output.
 LogLevel consoleErrorLevel();

@@ -1,12 +1,13 @@
 // The renderer's hooks for the window and the loop (window.cpp, app.cpp), what the public
 // drawing calls (graphics.cpp) hand it, and what the drawers of meshes, paths and text
 // (mesh.cpp, path.cpp, text.cpp) draw through. Shapes go into one vertex stream, drawn with
-// one GL call per run of the same state (renderer.cpp says when a run ends); GL's state
+// one GL call per run of the same state (stream.cpp says when a run ends); GL's state
 // changes go through the cache (gl_state_cache.h). Internal to stage.
 #pragma once
 
 #include "render/gl.h"
 #include "render/gl_state_cache.h"
+#include "stage/graphics.h"
 #include "stage/mesh.h"
 #include "stage/types.h"
 
@@ -44,25 +45,39 @@ void rendererSetScreenView(int width, int height);
 /// Draws the shapes collected so far.
 void flushStream();
 std::uint64_t rendererDrawCalls();
+/// The projection of the current view, which the default screen view sets.
+const Matrix4& rendererProjection();
 
 // For the drawers.
+/// What a shape is drawn in: the style (its colour and blending) and the matrix that carries
+/// it, with the matrix's revision, which changes whenever the matrix does, so that a program
+/// that applies the matrix knows whether it holds it already. The drawers hand over the ones
+/// in force (draw/draw_style.h).
+struct DrawStyle {
+    const Style& style;
+    const Matrix4& matrix;
+    std::uint64_t matrixRevision;
+};
 /// Draws `count` points (xyz each, `stride` floats apart, in drawing coordinates) as `mode`
-/// in the style's colour and blending, carried through the current matrix: by `indices`
-/// (`indexCount` of them) when given, else in order. Polygons are drawn filled, as outlines
-/// or as their corners by `renderMode`; lines and points ignore it.
-void drawShape(PrimitiveMode mode, const float* xyz, std::size_t stride, std::size_t count,
-               const std::uint32_t* indices, std::size_t indexCount, PolyRenderMode renderMode);
-/// Draws `count` vertices (3 floats each) from the caller's array buffer as `mode` in the
-/// style's colour and blending, with the current matrix as the model matrix: by the indices
-/// in `elementBuffer` (`indexType` GL_UNSIGNED_SHORT or GL_UNSIGNED_INT) when `indexCount`
-/// is not 0. `flat`: every vertex has z = 0. Shapes of the stream that must come first are
-/// drawn first.
-void drawFromBuffers(PrimitiveMode mode, GLuint vertexBuffer, std::size_t count,
-                     GLuint elementBuffer, GLenum indexType, std::size_t indexCount, bool flat);
+/// in `draw`'s colour and blending, carried through its matrix: by `indices` (`indexCount`
+/// of them) when given, else in order. Polygons are drawn filled, as outlines or as their
+/// corners by `renderMode`; lines and points ignore it. A primitive with an index past the
+/// vertices is left out.
+void drawShape(const DrawStyle& draw, PrimitiveMode mode, const float* xyz, std::size_t stride,
+               std::size_t count, const std::uint32_t* indices, std::size_t indexCount,
+               PolyRenderMode renderMode);
+/// Draws `count` vertices (3 floats each) from the caller's array buffer as `mode` in
+/// `draw`'s colour and blending, with its matrix as the model matrix: by the indices in
+/// `elementBuffer` (`indexType` GL_UNSIGNED_SHORT or GL_UNSIGNED_INT), every one below
+/// `count`, when `indexCount` is not 0. `flat`: every vertex has z = 0. Shapes of the stream
+/// that must come first are drawn first.
+void drawFromBuffers(const DrawStyle& draw, PrimitiveMode mode, GLuint vertexBuffer,
+                     std::size_t count, GLuint elementBuffer, GLenum indexType,
+                     std::size_t indexCount, bool flat);
 /// Room in the stream for one quad of `texture` (GL_ALPHA) in the window's pixels (origin
-/// top-left), blended in the style's colour: four vertices whose corners and texture
-/// coordinates the caller fills, in order round the quad. Valid until the next draw.
-StreamVertex* appendTexturedQuad(GLuint texture);
+/// top-left), blended in `color`: four vertices whose corners and texture coordinates the
+/// caller fills, in order round the quad. Valid until the next draw.
+StreamVertex* appendTexturedQuad(GLuint texture, const Color& color);
 /// Whether GL takes 32-bit indices in this context.
 bool rendererHasUintIndices();
 

@@ -4,6 +4,7 @@
 // names the one file that writes it.
 #pragma once
 
+#include "render/primitives.h"
 #include "stage/graphics.h"
 
 #include <cstddef>
@@ -70,9 +71,6 @@ struct StreamVertex {
     std::uint8_t rgba[4];
 };
 
-/// The primitives the stream draws: filled shapes, lines and points, each a kind of call.
-enum class StreamKind { Triangles, Lines, Points };
-constexpr int streamKindCount = 3;
 /// Where an ordered run keeps its translucent shapes' indices, after the kinds' own lists.
 constexpr int translucentList = streamKindCount;
 
@@ -102,7 +100,7 @@ struct RunState {
     bool operator!=(const RunState& o) const { return !(*this == o); }
 };
 
-/// Written only by renderer.cpp.
+/// Written only by the renderer's own files: renderer.cpp, stream.cpp and programs.cpp.
 struct RendererState {
     /// A context is current and set up; every GL call waits for this.
     bool ready = false;

@@ -1,6 +1,6 @@
 // The desktop's loop and console: the loop runs here, paced by vertical sync, until the app
 // should end; log lines below errors go to standard output.
-#include "core/loop_hooks.h"
+#include "platform/backend_events.h"
 #include "platform/platform.h"
 
 namespace stage::detail::platform {

@@ -1,8 +1,8 @@
 // The GLFW backend's input: GLFW's key, character, pointer, button, scroll and drop callbacks
-// turned into stage's input entry points, in framebuffer pixels and stage's key values.
+// reported to the core (backend_events.h), in framebuffer pixels and stage's key values.
+// GLFW numbers the buttons as stage does.
 #include "core/context.h"
-#include "stage/events.h"
-#include "stage/input.h"
+#include "platform/backend_events.h"
 #include "stage/window.h"
 
 #include <GLFW/glfw3.h>
@@ -12,13 +12,13 @@ namespace stage::detail {
 namespace {
 
 GlfwInputState& state() {
-    return context().glfwInput;
+    return context().backend.glfwInput;
 }
 
 // Window-system coordinates to framebuffer pixels, by the ratio of the two sizes (kept up to
 // date by the size callbacks, so that a stream of pointer moves asks the server nothing).
 void toFramebuffer(double& x, double& y) {
-    const GlfwWindowState& win = context().glfwWindow;
+    const GlfwWindowState& win = context().backend.glfwWindow;
     const int width = getWidth(), height = getHeight();
     if (win.screenWidth > 0 && width > 0) {
         x *= static_cast<double>(width) / win.screenWidth;
@@ -81,14 +81,9 @@ bool isModifierKey(int key) {
     return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_MENU;
 }
 
-// Code points that are no characters to deliver: the C0 and C1 control codes.
-bool isControlCharacter(unsigned int codepoint) {
-    return codepoint < 32 || (codepoint > 126 && codepoint < 160);
-}
-
 void deliverKeyPress(int scancode, int value) {
     state().deliveredKey[scancode] = value;
-    notifyKeyPressed(value);
+    keyPressed(value);
 }
 
 // Presses of printable keys are delivered by the character callback that follows; the key
@@ -102,7 +97,7 @@ void onKey(GLFWwindow*, int key, int scancode, int action, int mods) {
         if (delivered != input.deliveredKey.end()) {
             const int value = delivered->second;
             input.deliveredKey.erase(delivered);
-            notifyKeyReleased(value);
+            keyReleased(value);
         }
         return;
     }
@@ -129,52 +124,40 @@ void onCharacter(GLFWwindow*, unsigned int codepoint) {
         input.deliveredKey[input.pendingScancode] = value;
         input.pendingScancode = -1;
     }
-    notifyKeyPressed(value);
+    keyPressed(value);
 }
 
 void onCursorPos(GLFWwindow*, double x, double y) {
     toFramebuffer(x, y);
-    notifyMouseMoved(static_cast<float>(x), static_cast<float>(y));
+    pointerMoved(static_cast<float>(x), static_cast<float>(y));
 }
 
 void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
-    if (button < 0 || button >= mouseButtonCount) {
-        return;
-    }
-    GlfwInputState& input = state();
     float x = 0.0f, y = 0.0f;
     cursorInFramebuffer(window, x, y);
     if (action == GLFW_PRESS) {
-        int delivered = button;
-        if (button == GLFW_MOUSE_BUTTON_LEFT && (mods & GLFW_MOD_CONTROL)) {
-            delivered = MouseButtonRight;
-        } else if (button == GLFW_MOUSE_BUTTON_LEFT && (mods & GLFW_MOD_ALT)) {
-            delivered = MouseButtonMiddle;
-        }
-        input.deliveredButton[button] = delivered;
-        notifyMousePressed(x, y, delivered);
+        ClickModifiers modifiers;
+        modifiers.control = (mods & GLFW_MOD_CONTROL) != 0;
+        modifiers.alt = (mods & GLFW_MOD_ALT) != 0;
+        buttonPressed(x, y, button, modifiers);
     } else {
-        // The release clears the button the press set, whatever the modifiers are now.
-        const int delivered =
-            input.deliveredButton[button] >= 0 ? input.deliveredButton[button] : button;
-        input.deliveredButton[button] = -1;
-        notifyMouseReleased(x, y, delivered);
+        buttonReleased(x, y, button);
     }
 }
 
 void onScroll(GLFWwindow* window, double scrollX, double scrollY) {
     float x = 0.0f, y = 0.0f;
     cursorInFramebuffer(window, x, y);
-    notifyMouseScrolled(x, y, static_cast<float>(scrollX), static_cast<float>(scrollY));
+    scrolled(x, y, static_cast<float>(scrollX), static_cast<float>(scrollY));
 }
 
 void onCursorEnter(GLFWwindow* window, int entered) {
     float x = 0.0f, y = 0.0f;
     cursorInFramebuffer(window, x, y);
     if (entered) {
-        notifyMouseEntered(x, y);
+        pointerEntered(x, y);
     } else {
-        notifyMouseExited(x, y);
+        pointerExited(x, y);
     }
 }
 
@@ -184,7 +167,7 @@ void onDrop(GLFWwindow* window, int count, const char** paths) {
         info.files.emplace_back(paths[i]);
     }
     cursorInFramebuffer(window, info.x, info.y);
-    events().fileDragged.notify(info);
+    filesDropped(info);
 }
 
 } // namespace

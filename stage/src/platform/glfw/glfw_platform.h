@@ -1,15 +1,15 @@
-// The GLFW backend's own state and the seams between its files: the window and context
-// (glfw_window.cpp), its input callbacks (glfw_input.cpp), the characters of X's keys
-// (x11_keys.cpp) and the X connection's errors (x11_errors.cpp). Part of the platform context; each
-// struct names the one file that writes it. Internal to stage.
+// The GLFW backend's shared header: the state of its own files and the seams between them: the
+// window and context (glfw_window.cpp), its input callbacks (glfw_input.cpp), and what they ask
+// of the window system beneath GLFW: on X11 the characters of its keys (x11_keys.cpp) and its
+// connection's errors (x11_errors.cpp), on Windows the layout's characters (win32_keys.cpp) and
+// nothing to watch (win32_window.cpp). The backend's header that stage/CMakeLists.txt names is
+// the window system's (x11/x11_platform.h, win32/win32_platform.h): its BackendState, the
+// platform context's `backend`, holds these parts as glfwWindow and glfwInput next to its own.
+// Each struct names the one file that writes it. Internal to stage.
 #pragma once
 
-#include "core/input_state.h"
-
-#include <array>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 struct GLFWwindow;
 
@@ -30,23 +30,13 @@ struct GlfwWindowState {
     bool quietErrors = false;
 };
 
-/// The bookkeeping that turns GLFW's events into stage's, so that releases report what the
-/// presses did. Written only by glfw_input.cpp.
+/// The bookkeeping that turns GLFW's key events into stage's, so that releases report what
+/// the presses did (the buttons' is the core's). Written only by glfw_input.cpp.
 struct GlfwInputState {
-    // The button each physical button was delivered as (Control-click is right), -1 when up.
-    std::array<int, mouseButtonCount> deliveredButton{{-1, -1, -1, -1, -1, -1, -1, -1}};
     // The scancode of the latest key press, which the character that follows belongs to.
     int pendingScancode = -1;
     // The key value that each held scancode was delivered as.
     std::unordered_map<int, int> deliveredKey;
-};
-
-/// Written only by x11_errors.cpp.
-struct X11ErrorState {
-    // Another program destroyed the window; the loop ends as after a close.
-    bool windowLost = false;
-    // The X errors already logged (error code << 8 | request code), each logged once.
-    std::vector<int> reported;
 };
 
 // glfw_input.cpp, for the window.
@@ -56,7 +46,8 @@ void installInputCallbacks(GLFWwindow* window);
 // The window system under GLFW: X11 (x11_keys.cpp, x11_errors.cpp) or Windows
 // (win32_keys.cpp, win32_window.cpp).
 /// The character that the key with this scancode produces with these modifiers (GLFW_MOD_*),
-/// as X's input method gives it: Control+c is the control character 3. 0 when none.
+/// as X's input method gives it: Control+c is the control character 3. 0 when none. GLFW's
+/// character callback is silent while Control or Alt is held.
 unsigned int nativeKeyCharacter(int scancode, int mods);
 /// Puts the platform's handlers of the X connection's errors in place again; GLFW restores
 /// Xlib's own, which end the process, after its calls that watch for errors. Windows has no

@@ -1,11 +1,11 @@
 // The GLFW backend's window: starting GLFW, the window with its OpenGL 2.1 context, monitors
 // and full screen, and the window system's size notices.
 #include "core/context.h"
-#include "render/gl.h"
+#include "platform/backend_events.h"
 #include "platform/platform.h"
+#include "render/gl.h"
 #include "stage/log.h"
 #include "stage/window.h"
-#include "core/window_hooks.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
@@ -18,7 +18,7 @@ namespace stage::detail {
 namespace {
 
 GlfwWindowState& state() {
-    return context().glfwWindow;
+    return context().backend.glfwWindow;
 }
 
 void onGlfwError(int code, const char* description) {
@@ -263,11 +263,6 @@ void pollEvents() {
 
 bool closeRequested() {
     return state().window != nullptr && glfwWindowShouldClose(state().window);
-}
-
-// A desktop context is never taken away while its window lives.
-bool drawingPaused() {
-    return false;
 }
 
 bool enterFullscreen() {

@@ -1,15 +1,16 @@
-// The browser backend's input: the page's key, mouse, wheel and touch events turned into
-// stage's input entry points, in framebuffer pixels and stage's key values, each as it
-// arrives (the browser delivers them between the frames it calls).
+// The browser backend's input: the page's key, mouse, wheel and touch events reported to the
+// core (backend_events.h), in framebuffer pixels and stage's key values, each as it arrives
+// (the browser delivers them between the frames it calls).
 //
 // As on the desktop: a key arrives as the character it produced, with every auto-repeat
 // one more press; a press that Control turns into a control character delivers nothing; a
 // Control-click is the right button and an Alt-click the middle one; a drag goes on past the
 // canvas's edges and its release is seen wherever it happens; losing the focus releases
-// whatever was held. A finger on the canvas is the pointer, the left button held while it
-// touches.
+// whatever was held. A key still held once the focus is back repeats no more: its release
+// was reported when the focus went. A finger on the canvas is the pointer, the left button
+// held while it touches.
 #include "core/context.h"
-#include "stage/events.h"
+#include "platform/backend_events.h"
 #include "stage/input.h"
 #include "stage/window.h"
 
@@ -23,7 +24,7 @@ namespace stage::detail {
 namespace {
 
 WebInputState& state() {
-    return context().webInput;
+    return context().backend.webInput;
 }
 
 // A point of the viewport (CSS pixels, as events give them) in framebuffer pixels.
@@ -105,10 +106,6 @@ bool controlMakesControlCharacter(unsigned int c) {
     return c == ' ' || (c >= '@' && c < 0x7F) || (c >= '2' && c <= '8') || c == '/';
 }
 
-bool isControlCharacter(unsigned int c) {
-    return c < 32 || (c > 126 && c < 160);
-}
-
 // The key value a press delivers, 0 for none.
 int keyValue(const EmscriptenKeyboardEvent& e) {
     if (const int named = namedKey(e.key)) {
@@ -136,12 +133,19 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
         setFullscreen(false);
         return EM_FALSE;
     }
+    // An auto-repeat goes on with a press that was delivered; one whose press was not (the
+    // focus went meanwhile, which let the key go, or the press was a shortcut) delivers
+    // nothing.
+    const std::string id = keyId(*e);
+    if (e->repeat && state().deliveredKey.count(id) == 0) {
+        return EM_FALSE;
+    }
     const int value = keyValue(*e);
     if (value == 0) {
         return EM_FALSE;
     }
-    state().deliveredKey[keyId(*e)] = value;
-    notifyKeyPressed(value);
+    state().deliveredKey[id] = value;
+    keyPressed(value);
     // A plain character is the program's (in some browsers '/' and ' would start a search);
     // the others keep their meaning to the browser (F5, Tab, shortcuts).
     return value >= 32 && !e->ctrlKey && !e->altKey ? EM_TRUE : EM_FALSE;
@@ -155,7 +159,7 @@ EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void*) {
     }
     const int value = delivered->second;
     input.deliveredKey.erase(delivered);
-    notifyKeyReleased(value);
+    keyReleased(value);
     return EM_FALSE;
 }
 
@@ -173,32 +177,21 @@ int stageButton(unsigned short domButton) {
 }
 
 EM_BOOL onMouseDown(int, const EmscriptenMouseEvent* e, void*) {
-    if (e->button >= mouseButtonCount) {
-        return EM_FALSE;
-    }
     float x = 0.0f, y = 0.0f;
     toFramebuffer(e->clientX, e->clientY, x, y);
-    int delivered = stageButton(e->button);
-    if (delivered == MouseButtonLeft && e->ctrlKey) {
-        delivered = MouseButtonRight;
-    } else if (delivered == MouseButtonLeft && e->altKey) {
-        delivered = MouseButtonMiddle;
-    }
-    state().deliveredButton[e->button] = delivered;
-    notifyMousePressed(x, y, delivered);
+    ClickModifiers modifiers;
+    modifiers.control = e->ctrlKey != 0;
+    modifiers.alt = e->altKey != 0;
+    buttonPressed(x, y, stageButton(e->button), modifiers);
     return EM_FALSE; // the canvas takes the focus as usual
 }
 
-// Listened to on the window, so that a release past the canvas's edges is not lost.
+// Listened to on the window, so that a release past the canvas's edges is not lost; the
+// release of a press elsewhere on the page is dropped by the core.
 EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* e, void*) {
-    if (e->button >= mouseButtonCount || state().deliveredButton[e->button] < 0) {
-        return EM_FALSE;
-    }
     float x = 0.0f, y = 0.0f;
     toFramebuffer(e->clientX, e->clientY, x, y);
-    const int delivered = state().deliveredButton[e->button];
-    state().deliveredButton[e->button] = -1;
-    notifyMouseReleased(x, y, delivered);
+    buttonReleased(x, y, stageButton(e->button));
     return EM_FALSE;
 }
 
@@ -207,7 +200,7 @@ EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void*) {
     float x = 0.0f, y = 0.0f;
     toFramebuffer(e->clientX, e->clientY, x, y);
     if (overCanvas(x, y) || getMousePressed(AnyMouseButton)) {
-        notifyMouseMoved(x, y);
+        pointerMoved(x, y);
     }
     return EM_FALSE;
 }
@@ -215,14 +208,14 @@ EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void*) {
 EM_BOOL onMouseEnter(int, const EmscriptenMouseEvent* e, void*) {
     float x = 0.0f, y = 0.0f;
     toFramebuffer(e->clientX, e->clientY, x, y);
-    notifyMouseEntered(x, y);
+    pointerEntered(x, y);
     return EM_FALSE;
 }
 
 EM_BOOL onMouseLeave(int, const EmscriptenMouseEvent* e, void*) {
     float x = 0.0f, y = 0.0f;
     toFramebuffer(e->clientX, e->clientY, x, y);
-    notifyMouseExited(x, y);
+    pointerExited(x, y);
     return EM_FALSE;
 }
 
@@ -234,8 +227,8 @@ EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void*) {
                                                              : 1.0;
     float x = 0.0f, y = 0.0f;
     toFramebuffer(e->mouse.clientX, e->mouse.clientY, x, y);
-    notifyMouseScrolled(x, y, static_cast<float>(-e->deltaX / perNotch),
-                        static_cast<float>(-e->deltaY / perNotch));
+    scrolled(x, y, static_cast<float>(-e->deltaX / perNotch),
+             static_cast<float>(-e->deltaY / perNotch));
     return e->mouse.ctrlKey ? EM_FALSE : EM_TRUE; // Control and the wheel zoom the page
 }
 
@@ -258,8 +251,8 @@ EM_BOOL onTouchStart(int, const EmscriptenTouchEvent* e, void*) {
         input.finger = touch->identifier;
         float x = 0.0f, y = 0.0f;
         toFramebuffer(touch->clientX, touch->clientY, x, y);
-        notifyMouseMoved(x, y);
-        notifyMousePressed(x, y, MouseButtonLeft);
+        pointerMoved(x, y);
+        buttonPressed(x, y, MouseButtonLeft, ClickModifiers{});
     }
     return EM_TRUE;
 }
@@ -269,7 +262,7 @@ EM_BOOL onTouchMove(int, const EmscriptenTouchEvent* e, void*) {
     if (const EmscriptenTouchPoint* touch = finger >= 0 ? changedTouch(*e, finger) : nullptr) {
         float x = 0.0f, y = 0.0f;
         toFramebuffer(touch->clientX, touch->clientY, x, y);
-        notifyMouseMoved(x, y);
+        pointerMoved(x, y);
     }
     return EM_TRUE;
 }
@@ -281,29 +274,22 @@ EM_BOOL onTouchEnd(int, const EmscriptenTouchEvent* e, void*) {
         input.finger = -1;
         float x = 0.0f, y = 0.0f;
         toFramebuffer(touch->clientX, touch->clientY, x, y);
-        notifyMouseReleased(x, y, MouseButtonLeft);
+        buttonReleased(x, y, MouseButtonLeft);
     }
     return EM_TRUE;
 }
 
 // Forgets what was held, reporting the releases: once the page has lost the focus, it sees
-// no more of them.
+// no more of them. The keys are this backend's to release; the buttons, the finger's among
+// them, the core's.
 void releaseAllInput() {
     WebInputState& input = state();
     const WebInputState held = input;
     input = WebInputState{};
     for (const auto& key : held.deliveredKey) {
-        notifyKeyReleased(key.second);
+        keyReleased(key.second);
     }
-    const auto x = static_cast<float>(getMouseX()), y = static_cast<float>(getMouseY());
-    for (const int button : held.deliveredButton) {
-        if (button >= 0) {
-            notifyMouseReleased(x, y, button);
-        }
-    }
-    if (held.finger >= 0) {
-        notifyMouseReleased(x, y, MouseButtonLeft);
-    }
+    focusLost();
 }
 
 EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {

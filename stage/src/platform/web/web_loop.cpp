@@ -2,12 +2,9 @@
 // refresh with vertical sync on), and the loop's end releases the app and the window and tells
 // the page; the page's status line and what the page may call of the program.
 #include "core/context.h"
-#include "core/loop_hooks.h"
+#include "platform/backend_events.h"
 #include "platform/platform.h"
-#include "core/process.h"
-#include "stage/app.h"
 #include "stage/log.h"
-#include "core/window_hooks.h"
 
 #include <emscripten.h>
 
@@ -16,7 +13,7 @@ namespace stage::detail {
 namespace {
 
 WebLoopState& loop() {
-    return context().webLoop;
+    return context().backend.webLoop;
 }
 
 // clang-format off
@@ -46,22 +43,20 @@ void applyTiming() {
     }
 }
 
-// As on the desktop after the loop: the app goes (its bodies, then its world), then the
-// shutdown routine, which the browser never runs at exit, closes the window.
 void finish() {
     emscripten_cancel_main_loop();
     loop().running = false;
-    finishApp();
-    shutdownProcess();
+    loopEnded();
     setPageStatus("ended");
 }
 
 void frame() {
-    if (!stepFrame(false)) {
+    bool drew = false;
+    if (!stepFrame(false, &drew)) {
         finish();
         return;
     }
-    if (!loop().drewFirst && framebufferPresentable()) {
+    if (!loop().drewFirst && drew) {
         loop().drewFirst = true;
         setPageStatus("running");
     }

@@ -1,13 +1,11 @@
-// The browser backend's own state and the seams between its files: the canvas and its WebGL
-// context (web_window.cpp), the page's pointer, touch and key events (web_input.cpp), and the
-// loop the browser drives with the page's status line (web_loop.cpp). Built with Emscripten
-// on its html5.h. Part of the platform context; each struct names the one file that writes
-// it. Internal to stage.
+// The browser backend's own header: its state and the seams between its files: the canvas and
+// its WebGL context (web_window.cpp), the page's pointer, touch and key events (web_input.cpp),
+// and the loop the browser drives with the page's status line (web_loop.cpp). Built with
+// Emscripten on its html5.h. stage/CMakeLists.txt names it as the backend's header when the
+// web is built, and its BackendState is the platform context's `backend`; each struct names the
+// one file that writes it. Internal to stage.
 #pragma once
 
-#include "core/input_state.h"
-
-#include <array>
 #include <string>
 #include <unordered_map>
 
@@ -30,11 +28,9 @@ struct WebWindowState {
     bool fullscreen = false;
 };
 
-/// The bookkeeping that turns the page's events into stage's, so that releases report what
-/// the presses did. Written only by web_input.cpp.
+/// The bookkeeping that turns the page's key and touch events into stage's, so that releases
+/// report what the presses did (the buttons' is the core's). Written only by web_input.cpp.
 struct WebInputState {
-    // The button each DOM button was delivered as (Control-click is right), -1 when up.
-    std::array<int, mouseButtonCount> deliveredButton{{-1, -1, -1, -1, -1, -1, -1, -1}};
     // The key value each held key (KeyboardEvent.code) was delivered as.
     std::unordered_map<std::string, int> deliveredKey;
     // The finger that is the pointer, -1 when none touches.
@@ -46,6 +42,13 @@ struct WebLoopState {
     bool running = false;   // the browser calls the frames
     bool drewFirst = false; // the page has been told that the program runs
     int swapInterval = 1;   // 1: a frame per display refresh; 0: as often as the browser lets
+};
+
+/// What the browser's backend keeps: the platform context's `backend`.
+struct BackendState {
+    WebWindowState webWindow; // web_window.cpp
+    WebInputState webInput;   // web_input.cpp
+    WebLoopState webLoop;     // web_loop.cpp
 };
 
 // web_input.cpp, for the window.
@@ -70,8 +73,8 @@ bool canvasFullscreen();
 // web_loop.cpp, for the window.
 /// Gives the page what it may call: Module.stageSetLogLevel(level), stage's log threshold.
 void connectPage();
-/// The page's status line (Module.stageStatus of web/swarm.html, when the page has one):
-/// "running", "ended", "no-webgl" or "error".
+/// The page's status line (Module.stageStatus, when the page has one): "running", "ended",
+/// "no-webgl" or "error".
 void showPageStatus(const char* state);
 
 } // namespace stage::detail

@@ -2,15 +2,14 @@
 // in device pixels, the browser's full screen, and a context the browser takes away and gives
 // back.
 //
-// The canvas's size on the page is the page's (web/swarm.html shows it at its CSS size, or
-// smaller to fit the viewport); the framebuffer is the program's: the size asked for in CSS
-// pixels times devicePixelRatio, as a dense desktop screen gives a window of that many
-// points, and in full screen the screen's size times the same ratio.
+// The canvas's size on the page is the page's (shown at its CSS size, say, or smaller to fit
+// the viewport); the framebuffer is the program's: the size asked for in CSS pixels times
+// devicePixelRatio, as a dense desktop screen gives a window of that many points, and in full
+// screen the screen's size times the same ratio.
 #include "core/context.h"
+#include "platform/backend_events.h"
 #include "platform/platform.h"
-#include "render/renderer.h"
 #include "stage/log.h"
-#include "core/window_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +22,7 @@ namespace stage::detail {
 namespace {
 
 WebWindowState& state() {
-    return context().webWindow;
+    return context().backend.webWindow;
 }
 
 // Where the canvas is and how large the page shows it, in CSS pixels, against the size of its
@@ -141,15 +140,14 @@ int makeContext() {
 
 void listenToContext();
 
-// The lost context's objects are gone with it: the renderer forgets its own now, while GL's
-// calls do nothing, and the loop goes on updating without drawing until the context is back.
+// The loop goes on updating without drawing until the context is back.
 EM_BOOL onContextLost(int, const void*, void*) {
     WebWindowState& web = state();
     if (!web.contextLost) {
         web.contextLost = true;
         log(LogLevel::Warning,
             "the browser took the WebGL context away; drawing pauses until it gives it back");
-        rendererContextDestroyed();
+        contextLost();
     }
     return EM_TRUE; // without preventDefault the browser never gives it back
 }
@@ -172,7 +170,7 @@ EM_BOOL onContextRestored(int, const void*, void*) {
     listenToContext();
     listenToCanvas();
     web.contextLost = false;
-    rendererContextCreated();
+    contextRestored();
     log(LogLevel::Notice, "the browser gave the WebGL context back; drawing resumes");
     return EM_FALSE;
 }
@@ -272,21 +270,15 @@ void framebufferSize(int& width, int& height) {
 }
 
 // The canvas is always shown; the browser presents what a frame drew once the frame returns;
-// and the page's events arrive, each at once, between the frames the browser calls.
+// and the page's events arrive, each at once, between the frames the browser calls. No other
+// program can take the page's canvas away: it is never reported lost.
 void showWindow() {}
 void swapBuffers() {}
 void pollEvents() {}
 
-// A page has no close control of its own, and no other program can take its canvas away.
+// A page has no close control of its own.
 bool closeRequested() {
     return false;
-}
-bool windowLost() {
-    return false;
-}
-
-bool drawingPaused() {
-    return state().contextLost;
 }
 
 bool enterFullscreen() {
@@ -337,7 +329,7 @@ double refreshRate() {
 /// The browser refused the canvas's full-screen request: the window stays windowed.
 extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_fullscreen_refused() {
     using namespace stage;
-    detail::WebWindowState& web = detail::context().webWindow;
+    detail::WebWindowState& web = detail::context().backend.webWindow;
     if (!web.fullscreen || detail::canvasIsFullscreenElement()) {
         return;
     }

@@ -3,16 +3,11 @@
 // and no other program can destroy a window of this process (DestroyWindow works only on the
 // calling thread's windows), so there is nothing to watch and the window is never lost.
 #include "platform/glfw/glfw_platform.h"
-#include "platform/platform.h"
 
 namespace stage::detail {
 
 void watchNativeErrors() {}
 
 void nativeWindowOpened() {}
-
-bool platform::windowLost() {
-    return false;
-}
 
 } // namespace stage::detail

@@ -4,7 +4,7 @@
 // program destroyed it: xdotool windowclose, xkill on the window) as a close, log other
 // errors, and end the process with one line when the connection itself is lost.
 #include "core/context.h"
-#include "platform/platform.h"
+#include "platform/backend_events.h"
 #include "stage/log.h"
 
 #include <GLFW/glfw3.h>
@@ -22,17 +22,18 @@ namespace {
 
 // Runs inside Xlib: no X requests here, only state and the log.
 int onXError(Display* display, XErrorEvent* event) {
-    X11ErrorState& x11 = context().x11;
+    X11ErrorState& x11 = context().backend.x11;
     if (x11.windowLost) {
         return 0; // the rest of a lost window's requests fail too
     }
     char text[128] = "";
     XGetErrorText(display, event->error_code, text, sizeof text);
-    GLFWwindow* window = context().glfwWindow.window;
+    GLFWwindow* window = context().backend.glfwWindow.window;
     const bool ours = window != nullptr && event->resourceid == glfwGetX11Window(window);
     if (ours && (event->error_code == BadWindow || event->error_code == BadDrawable)) {
         x11.windowLost = true;
         log(LogLevel::Warning, "the window was destroyed by another program (%s); closing", text);
+        windowLost();
         return 0;
     }
     const int key = event->error_code << 8 | event->request_code;
@@ -57,7 +58,7 @@ int onXIoError(Display* display) {
 } // namespace
 
 void watchNativeErrors() {
-    if (!context().glfwWindow.started || glfwGetX11Display() == nullptr) {
+    if (!context().backend.glfwWindow.started || glfwGetX11Display() == nullptr) {
         return;
     }
     XSetErrorHandler(onXError);
@@ -65,11 +66,7 @@ void watchNativeErrors() {
 }
 
 void nativeWindowOpened() {
-    context().x11.windowLost = false;
-}
-
-bool platform::windowLost() {
-    return context().x11.windowLost;
+    context().backend.x11.windowLost = false;
 }
 
 } // namespace stage::detail

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# programs_test.sh: tests/programs.txt names every program that the tests start. The tests
+# start programs through a few calls (std::system, popen behind run and runOnDisplay, spawn,
+# execlp, execFileSync); the first word of the command each is given as a literal is the
+# program. Shell builtins and programs of essential packages need no line.
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+# shellcheck source=tests/packages/cases.sh
+source "$here/cases.sh"
+
+# started DIR: the first word of every command literal that a call in DIR's sources starts.
+# shellcheck disable=SC2317 # called through case_begin
+started() {
+  grep -rhoE --include='*.cpp' --include='*.h' --include='*.mjs' \
+    '(system|run|runOnDisplay\([^,()]*(\(\))?,|spawn|execlp|execFileSync)[[:space:]]*\(*\{?[[:space:]]*["'"'"'][A-Za-z][A-Za-z0-9_.+-]*' \
+    "$1" | sed -E "s/.*[\"']//" | sort -u
+}
+
+# essential PATH: whether an essential package owns the file, under any of its names (through
+# its links, and across the /usr merge).
+# shellcheck disable=SC2317
+essential() {
+  local file name package
+  for file in "$1" "$(realpath -e -- "$1")"; do
+    for name in "$file" "${file#/usr}" "/usr$file"; do
+      package="$(dpkg-query -S -- "$name" 2>/dev/null | grep -v '^diversion' | sed -n '1s/:.*//p')"
+      if [[ -n "$package" ]]; then
+        [[ "$(dpkg-query -W -f='${Essential}' "${package%%,*}" 2>/dev/null)" == yes ]]
+        return
+      fi
+    done
+  done
+  return 1
+}
+
+# unlisted DIR LIST: the programs started in DIR that LIST names in no group.
+# shellcheck disable=SC2317
+unlisted() {
+  local word path
+  while read -r word; do
+    [[ "$(type -t -- "$word")" == builtin || "$(type -t -- "$word")" == keyword ]] && continue
+    path="$(type -P -- "$word")" || continue # a word that names no program
+    essential "$path" && continue
+    sed 's/#.*//' "$2" | awk -v p="$word" '$2 == p { found = 1 } END { exit !found }' ||
+      echo "$word"
+  done < <(started "$1")
+}
+
+case_begin "the tests start programs, and the scan finds them" started "$root/tests"
+grep -qx xdotool "$work/out" || case_fails_because "xdotool not found in the tests"
+grep -qx Xvfb "$work/out" || case_fails_because "Xvfb not found in the tests"
+case_end
+
+case_begin "tests/programs.txt names every program the tests start" \
+  unlisted "$root/tests" "$root/tests/programs.txt"
+[[ -s "$work/out" ]] && case_fails_because "not in tests/programs.txt: $(tr '\n' ' ' <"$work/out")"
+case_end
+
+# A new call to a program that the list lacks is named; sh (essential) and command (a builtin)
+# are not.
+mkdir -p "$work/tests"
+cat >"$work/tests/new_test.cpp" <<'EOF'
+    server.run("xwininfo -id " + id);
+    std::system("command -v xdotool >/dev/null");
+    execFileSync('sh', ['-c', 'true']);
+EOF
+grep -v xwininfo "$root/tests/programs.txt" >"$work/programs"
+case_begin "a program started but not listed is named" unlisted "$work/tests" "$work/programs"
+stdout_is xwininfo
+case_end
+
+finish
