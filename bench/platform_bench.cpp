@@ -87,17 +87,23 @@ double drawFrame(SwarmApp& app) {
 }
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: swarm-platform-bench --save-scenes=FILE | --scenes=FILE\n");
+    std::fprintf(stderr, "usage: swarm-platform-bench --save-scenes=FILE | --scenes=FILE "
+                         "[--only=Update|Draw]\n");
     std::exit(2);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (argc < 2 || argc > 3) {
         usage();
     }
     const std::string arg = argv[1];
+    // One of the two cases alone, for a profiler.
+    const std::string only = argc == 3 ? argv[2] : "";
+    if (!only.empty() && only != "--only=Update" && only != "--only=Draw") {
+        usage();
+    }
     const std::string save = "--save-scenes=", load = "--scenes=";
     stage::setLogSink([](stage::LogLevel level, const std::string&, const std::string& message) {
         if (level >= stage::LogLevel::Warning) {
@@ -141,8 +147,13 @@ int main(int argc, char** argv) {
             continue;
         }
         const double update =
-            measure(*scene, updateWarmup, std::max(20, 30000 / size), updateFrame);
-        const double draw = measure(*scene, drawWarmup, std::max(20, 50000 / size), drawFrame);
+            only == "--only=Draw"
+                ? 0.0
+                : measure(*scene, updateWarmup, std::max(20, 30000 / size), updateFrame);
+        const double draw =
+            only == "--only=Update"
+                ? 0.0
+                : measure(*scene, drawWarmup, std::max(20, 50000 / size), drawFrame);
         if (update < 0.0 || draw < 0.0) {
             std::fprintf(stderr,
                          "swarm-platform-bench: the restored sketch of %d bodies differs from "

@@ -64,12 +64,16 @@ template <class F> void forEachInCreationOrder(std::size_t count, F f) {
     }
 }
 
+// The growth (save, capture and what follows them) runs in a child process, which the Windows
+// build of the benchmark never makes: it starts from the scenes the native one saved.
+#ifndef _WIN32
 void save(const b2Body& body, BodyState& state) {
     state.position = body.GetPosition();
     state.angle = body.GetAngle();
     state.velocity = body.GetLinearVelocity();
     state.angularVelocity = body.GetAngularVelocity();
 }
+#endif
 
 void load(b2Body& body, const BodyState& state) {
     body.SetTransform(state.position, state.angle);
@@ -78,6 +82,7 @@ void load(b2Body& body, const BodyState& state) {
     body.SetAwake(true);
 }
 
+#ifndef _WIN32
 Snapshot capture(const SwarmApp& app) {
     Snapshot s;
     const auto& circles = app.getCircles();
@@ -101,9 +106,6 @@ Snapshot capture(const SwarmApp& app) {
     return s;
 }
 
-#ifndef _WIN32
-// The growth runs in a child process, which the Windows build of the benchmark never makes: it
-// starts from the scenes that the native one saved (platform_bench.cpp).
 std::vector<Snapshot> growInProcess(const std::vector<int>& sizes) {
     std::vector<Snapshot> out;
     auto app = startSketch();
@@ -170,7 +172,6 @@ bool readAll(int fd, void* data, std::size_t bytes) {
     // No destructors or exit handlers: the parent owns the display connection's fate.
     _exit(ok ? 0 : 1);
 }
-
 #endif
 
 } // namespace
