@@ -365,6 +365,23 @@ TEST(WindowsBuild, ImportsOnlyDllsThatWindowsShips) {
     EXPECT_TRUE(std::count(imports.begin(), imports.end(), "opengl32.dll"));
 }
 
+// MinGW-w64's float sine and cosine run on the x87 unit and made Box2D's steps a third slower
+// than on Linux; the program takes physics' own (physics/src/FloatTrig.cpp) in their place.
+// Theirs hold fsincos, fsin or fcos.
+TEST(WindowsBuild, Box2DsFloatSineAndCosineAreNotTheX87s) {
+    ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
+    for (const char* function : {"sincosf", "sinf", "cosf"}) {
+        const std::string code =
+            commandOutput("x86_64-w64-mingw32-objdump -d --disassemble=" + std::string(function) +
+                          " '" + program + "'");
+        const std::regex start("<" + std::string(function) + ">:");
+        ASSERT_TRUE(std::regex_search(code, start)) << function << " not found:\n" << code;
+        EXPECT_FALSE(std::regex_search(code, std::regex("\\bf(sincos|sin|cos)\\b")))
+            << function << " is the x87's:\n"
+            << code;
+    }
+}
+
 TEST(WindowsBuild, TheArchiveHoldsTheProgramItsReadmeAndTheLicences) {
     const std::string zip = build + "/swarm-windows.zip";
     ASSERT_TRUE(fileExists(zip)) << zip << " is missing: run scripts/windows.sh";
