@@ -30,9 +30,10 @@ elif [[ "${1:-}" == "--windows" ]]; then
   source "$root/scripts/xvfb.sh"
   ensure_display
   export WINEPREFIX="$build/wine" WINEDEBUG=-all
-  # Wine's helpers outlive the command that starts them: no stdio of ours for them.
-  wineserver -p </dev/null >/dev/null 2>&1
+  # Wine's helpers outlive the command that starts them: no stdio of ours for them. The prefix
+  # is made on first use (some 15 s); its server then stays up until the end.
   wine wineboot </dev/null >/dev/null 2>&1
+  wineserver -p </dev/null >/dev/null 2>&1 || true # already persistent
   scenes="$build/scenes.bin"
   echo "== Linux (native)"
   "$build/bench/swarm-platform-bench" --save-scenes="$scenes" | tee "$build/platform-linux.txt"

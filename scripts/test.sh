@@ -108,9 +108,10 @@ windows_pass() {
   SWARM_WINDOWS_BUILD_DIR="$windows_build" "$root/scripts/windows.sh" || return
   local packages_status=0
   echo "== Packages of $windows_build"
-  # What it read, and the programs its tests run (tests/programs.txt), from what this installed.
-  "$root/tests/packages/check_packages.sh" "$windows_build" "${deps_groups[@]}" ||
-    packages_status=$?
+  # What it read, and the programs its tests run (tests/programs.txt), from what this installed;
+  # and the loader that wine starts for a 64-bit program, which is on no PATH.
+  "$root/tests/packages/check_packages.sh" --also /usr/lib/wine/wine64 "$windows_build" \
+    "${deps_groups[@]}" || packages_status=$?
   echo "== Windows tests of $windows_build"
   (cd "$build" && ctest --output-on-failure -j"$(nproc)" -L windows) || return
   return "$packages_status"
