@@ -19,21 +19,19 @@ constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
 // Past this the multiple of pi/2 no longer fits the exact product: left to the C library.
 constexpr float reducedBelow = 0x1p20f;
 
-// The series on [-pi/4, pi/4], whose first left-out terms (r^13 / 13!, r^14 / 14!) are below
-// 1e-11 there, far under a float's last bit.
-double sinSeries(double r) {
-    const double z = r * r;
-    return r +
-           r * z *
-               (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 - z / 39916800))));
+// Added to a double below 2^51 and taken away again, rounds it to the nearest whole number
+// (without SSE4.1's roundsd, which x86-64's baseline lacks, std::nearbyint is a call).
+constexpr double roundingShift = 0x1.8p52;
+
+// The series on [-pi/4, pi/4], whose first left-out terms (r^11 / 11!, r^12 / 12!) are below
+// 2e-9 there, some thirty times under a float's last bit.
+double sinSeries(double r, double z) {
+    return r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880))));
 }
 
-double cosSeries(double r) {
-    const double z = r * r;
-    return 1.0 +
-           z * (-1.0 / 2 +
-                z * (1.0 / 24 +
-                     z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800 + z / 479001600)))));
+double cosSeries(double z) {
+    return 1.0 + z * (-1.0 / 2 +
+                      z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800)))));
 }
 
 } // namespace
@@ -59,11 +57,11 @@ void sinCos(float x, float& sine, float& cosine) {
         cosine = 1.0f;
         return;
     }
-    const double t = static_cast<double>(x) * twoOverPi;
-    const long k = static_cast<long>(t < 0.0 ? t - 0.5 : t + 0.5);
-    const double r = (static_cast<double>(x) - static_cast<double>(k) * pio2Hi) -
-                     static_cast<double>(k) * pio2Lo;
-    const double s = sinSeries(r), c = cosSeries(r);
+    const double kd = (static_cast<double>(x) * twoOverPi + roundingShift) - roundingShift;
+    const long k = static_cast<long>(kd);
+    const double r = (static_cast<double>(x) - kd * pio2Hi) - kd * pio2Lo;
+    const double z = r * r;
+    const double s = sinSeries(r, z), c = cosSeries(z);
     // x = k pi/2 + r: each quarter turn swaps the two and turns a sign.
     switch (k & 3) {
     case 0:
