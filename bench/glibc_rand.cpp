@@ -45,35 +45,39 @@ void seed(unsigned int seed) {
 }
 
 bool seeded = false;
+#if RAND_MAX < 0x7fffffff
 // Where rand() hands out parts of a value (below): the value and the next part's index.
 std::uint32_t parted = 0;
 int part = 0;
+#endif
 
 } // namespace
 
 extern "C" void srand(unsigned int value) {
     seed(value);
     seeded = true;
+#if RAND_MAX < 0x7fffffff
     part = 0;
+#endif
 }
 
 extern "C" int rand() {
     if (!seeded) {
         srand(1);
     }
-    if constexpr (RAND_MAX >= 0x7fffffff) {
-        return static_cast<int>(next());
-    } else {
-        // Where RAND_MAX is 2^15 - 1 (Windows), stage draws each 31-bit value from three calls,
-        // most significant first: 15 bits, 15 bits, 1 bit (stage/src/core/utils.cpp). Each
-        // glibc value goes out in those three parts, so that stage puts it together again.
-        if (part == 0) {
-            parted = next();
-        }
-        const int shift[3] = {16, 1, 0};
-        const std::uint32_t mask[3] = {0x7fff, 0x7fff, 1};
-        const auto out = static_cast<int>((parted >> shift[part]) & mask[part]);
-        part = (part + 1) % 3;
-        return out;
+#if RAND_MAX >= 0x7fffffff
+    return static_cast<int>(next());
+#else
+    // Where RAND_MAX is 2^15 - 1 (Windows), stage draws each 31-bit value from three calls,
+    // most significant first: 15 bits, 15 bits, 1 bit (stage/src/core/utils.cpp). Each glibc
+    // value goes out in those three parts, so that stage puts it together again.
+    if (part == 0) {
+        parted = next();
     }
+    const int shift[3] = {16, 1, 0};
+    const std::uint32_t mask[3] = {0x7fff, 0x7fff, 1};
+    const auto out = static_cast<int>((parted >> shift[part]) & mask[part]);
+    part = (part + 1) % 3;
+    return out;
+#endif
 }
