@@ -137,9 +137,11 @@ export async function waitForLine(log, pattern, timeout = 20_000) {
   }
 }
 
-/// Waits until the page's status (document.body.dataset.state) is `state`.
+/// Waits until the page's status (document.body.dataset.state) is `state`. Polled on a timer:
+/// puppeteer's default polls in animation frames, which window.framesRun would count as the
+/// program's.
 export function waitForState(page, state, timeout = 20_000) {
-  return page.waitForFunction((s) => document.body.dataset.state === s, { timeout }, state);
+  return page.waitForFunction((s) => document.body.dataset.state === s, { polling: 50, timeout }, state);
 }
 
 /// The number of WebGL draw calls the page has made so far.
