@@ -1,8 +1,8 @@
-// The C library's rand() and srand() as glibc has them, for the web build's benchmark only.
-// The native benchmark grew its scenes with glibc's sequence, and a scene is put back by
-// replaying the sketch's key path, whose sizes come from rand(); Emscripten's C library
-// (musl) has a sequence of its own. Linked into the program, these take the place of the
-// library's.
+// The C library's rand() and srand() as glibc has them, for the benchmarks of the web and
+// Windows builds only. The native benchmark grew its scenes with glibc's sequence, and a scene
+// is put back by replaying the sketch's key path, whose sizes come from rand(); Emscripten's C
+// library (musl) and Windows' have sequences of their own. Linked into the program, these take
+// the place of the library's.
 //
 // glibc's default generator (TYPE_3): an additive feedback generator over 31 words,
 // r[i] = r[i - 31] + r[i - 3], seeded through 16807 * r mod (2^31 - 1), its first 310
@@ -45,17 +45,39 @@ void seed(unsigned int seed) {
 }
 
 bool seeded = false;
+#if RAND_MAX < 0x7fffffff
+// Where rand() hands out parts of a value (below): the value and the next part's index.
+std::uint32_t parted = 0;
+int part = 0;
+#endif
 
 } // namespace
 
 extern "C" void srand(unsigned int value) {
     seed(value);
     seeded = true;
+#if RAND_MAX < 0x7fffffff
+    part = 0;
+#endif
 }
 
 extern "C" int rand() {
     if (!seeded) {
         srand(1);
     }
+#if RAND_MAX >= 0x7fffffff
     return static_cast<int>(next());
+#else
+    // Where RAND_MAX is 2^15 - 1 (Windows), stage draws each 31-bit value from three calls,
+    // most significant first: 15 bits, 15 bits, 1 bit (stage/src/core/utils.cpp). Each glibc
+    // value goes out in those three parts, so that stage puts it together again.
+    if (part == 0) {
+        parted = next();
+    }
+    const int shift[3] = {16, 1, 0};
+    const std::uint32_t mask[3] = {0x7fff, 0x7fff, 1};
+    const auto out = static_cast<int>((parted >> shift[part]) & mask[part]);
+    part = (part + 1) % 3;
+    return out;
+#endif
 }

@@ -15,9 +15,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/wait.h>
 #include <type_traits>
+#ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace bench {
 namespace {
@@ -62,12 +64,16 @@ template <class F> void forEachInCreationOrder(std::size_t count, F f) {
     }
 }
 
+// The growth (save, capture and what follows them) runs in a child process, which the Windows
+// build of the benchmark never makes: it starts from the scenes the native one saved.
+#ifndef _WIN32
 void save(const b2Body& body, BodyState& state) {
     state.position = body.GetPosition();
     state.angle = body.GetAngle();
     state.velocity = body.GetLinearVelocity();
     state.angularVelocity = body.GetAngularVelocity();
 }
+#endif
 
 void load(b2Body& body, const BodyState& state) {
     body.SetTransform(state.position, state.angle);
@@ -76,6 +82,7 @@ void load(b2Body& body, const BodyState& state) {
     body.SetAwake(true);
 }
 
+#ifndef _WIN32
 Snapshot capture(const SwarmApp& app) {
     Snapshot s;
     const auto& circles = app.getCircles();
@@ -169,9 +176,11 @@ bool readAll(int fd, void* data, std::size_t bytes) {
     // No destructors or exit handlers: the parent owns the display connection's fate.
     _exit(ok ? 0 : 1);
 }
+#endif
 
 } // namespace
 
+#ifndef _WIN32
 bool growScenes(const std::vector<int>& sizes, std::vector<Snapshot>& out, std::string& error) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -226,6 +235,7 @@ bool growFrom(const Snapshot& from, int size, Snapshot& out) {
     out = std::move(grown.front());
     return true;
 }
+#endif
 
 bool saveScenes(const std::string& path, const std::vector<Snapshot>& scenes, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -35,6 +35,9 @@ struct Snapshot {
     std::vector<BodyState> bodies;
 };
 
+// Growing needs fork() and is the native build's: the Windows build only restores the scenes
+// the native one saved.
+
 /// Grows one swarm through each of `sizes` (ascending, the first at least 200) and saves it
 /// once settled at each. Runs in a child process so that the growth's own memory (the
 /// engine keeps every contact block it ever used) never reaches the measuring process.

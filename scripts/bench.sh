@@ -10,6 +10,10 @@
 # bench/web_page.mjs measures the page in headless Chromium (download size, then at two phone
 # and two desktop viewports the framebuffer, time to the first frame, frame rate and draw time
 # at 200 and 1,000 bodies). The web build goes to build-web/ (SWARM_WEB_BUILD_DIR).
+#
+# --windows instead: swarm-platform-bench's Update/N and Draw/N of the native build and of the
+# Windows build (scripts/windows.sh, build-windows/) under Wine, on the same scenes (the native
+# one grows and saves them), in one run; then the ratios. Its Wine prefix is build-bench/wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_BENCH_BUILD_DIR:-$root/build-bench}"
@@ -17,6 +21,36 @@ web=0
 if [[ "${1:-}" == "--web" ]]; then
   web=1
   shift
+elif [[ "${1:-}" == "--windows" ]]; then
+  "$root/scripts/deps.sh" test windows
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSWARM_BUILD_TESTS=OFF \
+    -DSWARM_BUILD_BENCH=ON >/dev/null
+  cmake --build "$build" --target swarm-platform-bench -j"$(nproc)"
+  windows_build="${SWARM_WINDOWS_BUILD_DIR:-$root/build-windows}"
+  SWARM_WINDOWS_BUILD_DIR="$windows_build" "$root/scripts/windows.sh"
+  source "$root/scripts/xvfb.sh"
+  ensure_display
+  export WINEPREFIX="$build/wine" WINEDEBUG=-all
+  # Wine's helpers outlive the command that starts them: no stdio of ours for them. The prefix
+  # is made on first use (some 15 s); its server then stays up until the end.
+  wine wineboot </dev/null >/dev/null 2>&1
+  wineserver -p </dev/null >/dev/null 2>&1 || true # already persistent
+  scenes="$build/scenes.bin"
+  echo "== Linux (native)"
+  "$build/bench/swarm-platform-bench" --save-scenes="$scenes" | tee "$build/platform-linux.txt"
+  echo "== Windows (under Wine $(wine --version))"
+  wine "$windows_build/bench/swarm-platform-bench.exe" --scenes="$(winepath -w "$scenes")" |
+    tr -d '\r' | tee "$build/platform-windows.txt"
+  wineserver -k
+  echo
+  echo "Windows under Wine against Linux, medians in ms per frame:"
+  awk 'NR == FNR { if ($1 ~ /^[0-9]+$/) { u[$1] = $2; d[$1] = $3 } next }
+       FNR == 1 { printf "%-6s %9s %9s %7s %9s %9s %7s\n", "N", "Update", "(Linux)", "ratio",
+                  "Draw", "(Linux)", "ratio" }
+       $1 ~ /^[0-9]+$/ && ($1 in u) {
+         printf "%-6s %9.3f %9.3f %6.2fx %9.3f %9.3f %6.2fx\n", $1, $2, u[$1], $2 / u[$1],
+                $3, d[$1], $3 / d[$1] }' "$build/platform-linux.txt" "$build/platform-windows.txt"
+  exit 0
 fi
 "$root/scripts/deps.sh" test # Google Benchmark and Xvfb come with the test tools
 "$root/scripts/deps.sh" bench # gnuplot, for the chart

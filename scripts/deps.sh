@@ -2,7 +2,8 @@
 # The Debian packages that swarm's scripts need, in named groups:
 #   deps.sh [GROUP...]          installs those of "build" and of the groups named that are
 #                               missing, through sudo when not root (run.sh names none,
-#                               test.sh names "test" and "web");
+#                               test.sh names "test", "web" and "windows", windows.sh
+#                               "windows");
 #   deps.sh --list [GROUP...]   prints the same packages, one a line, and installs nothing.
 # Where they cannot be installed (no apt-get, no network, not root and no sudo) it names the
 # missing ones in one line on standard error and exits 1.
@@ -42,6 +43,16 @@ group_test=(
 group_web=(
   emscripten:em++ clang-14:clang++-14 lld-14:wasm-ld-14 binaryen:wasm-opt
   nodejs:node dpkg-dev:dpkg-source python3 chromium
+)
+# The Windows build (scripts/windows.sh, and the Windows pass of scripts/test.sh): MinGW-w64's
+# cross compilers (their posix variants) and binutils, dpkg-dev for apt-get source; Wine to
+# run the program and its tests. Wine's recommends would upgrade Mesa, and every group is
+# installed without recommends.
+# shellcheck disable=SC2034
+group_windows=(
+  g++-mingw-w64-x86-64:x86_64-w64-mingw32-g++-posix
+  binutils-mingw-w64-x86-64:x86_64-w64-mingw32-objdump
+  dpkg-dev:dpkg-source wine wine64:/usr/lib/wine/wine64
 )
 # A Node.js from outside Debian brings its own npm, and Debian's npm conflicts with it.
 command -v npm >/dev/null 2>&1 || group_web+=(npm)

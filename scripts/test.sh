@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds everything twice and runs every test in both builds, under a virtual display
-# (Xvfb) when none is set, then the web build and its tests in headless Chromium:
-#   build-test/       the plain build, every test: Release, the configuration that the README's
-#                     first command (scripts/run.sh) and the benchmarks build, since the
-#                     optimiser's flow analysis finds warnings there that -O2 does not;
+# (Xvfb) when none is set, then the web build and its tests in headless Chromium, then the
+# Windows build and its tests under Wine:
+#   build-test/       the plain build, every test but the Windows program's (label "windows"):
+#                     Release, the configuration that the README's first command
+#                     (scripts/run.sh) and the benchmarks build, since the optimiser's flow
+#                     analysis finds warnings there that -O2 does not;
 #   build-test-asan/  AddressSanitizer and UndefinedBehaviorSanitizer with leak checking,
 #                     every test but the soak (label "soak"); any report fails its test;
-#   build-web-test/   the web build (emcmake), its tests with node --test in tests/web.
-# Warnings are errors in all three. Extra arguments go to both ctest runs. Ends with the
+#   build-web-test/   the web build (emcmake), its tests with node --test in tests/web;
+#   build-windows/    the Windows build (scripts/windows.sh), its tests (label "windows" of
+#                     build-test) running its programs under Wine.
+# Warnings are errors in all four. Extra arguments go to both ctest runs. Ends with the
 # summaries and fails when any pass does.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,7 +20,7 @@ asan_build="${SWARM_TEST_ASAN_BUILD_DIR:-$build-asan}"
 web_build="${SWARM_TEST_WEB_BUILD_DIR:-$root/build-web-test}"
 # The groups of scripts/deps.sh that this command installs; the package check holds both
 # builds to them (and to what they pull in).
-deps_groups=(test web)
+deps_groups=(test web windows)
 "$root/scripts/deps.sh" "${deps_groups[@]}"
 
 configure_and_build() {
@@ -47,7 +51,7 @@ run_tests() {
 }
 
 plain_status=0
-run_tests "$build" "$@" || plain_status=$?
+run_tests "$build" -LE windows "$@" || plain_status=$?
 
 # Reports from swarm's code end the test (halt_on_error, and -fno-sanitize-recover at build
 # time); scripts/lsan.supp holds the few leaks proven to be the GL driver's. The environment
@@ -98,10 +102,35 @@ for dir in "$build" "$asan_build"; do
   echo "== Summary of $dir"
   sed -n '/tests passed, /,$p' "$dir/ctest.log"
 done
+# The Windows program, cross-compiled, and its tests under Wine (tests/windows), which take
+# their Wine prefixes from build-test and their X servers of their own.
+windows_pass() {
+  SWARM_WINDOWS_BUILD_DIR="$windows_build" "$root/scripts/windows.sh" || return
+  local packages_status=0
+  echo "== Packages of $windows_build"
+  # What it read, and the programs its tests run (tests/programs.txt), from what this installed;
+  # and the loader that wine starts for a 64-bit program, which is on no PATH.
+  "$root/tests/packages/check_packages.sh" --also /usr/lib/wine/wine64 "$windows_build" \
+    "${deps_groups[@]}" || packages_status=$?
+  echo "== Windows tests of $windows_build"
+  (cd "$build" && ctest --output-on-failure -j"$(nproc)" -L windows) || return
+  return "$packages_status"
+}
+windows_build="$(grep -s '^SWARM_WINDOWS_BUILD_DIR:' "$build/CMakeCache.txt" | cut -d= -f2-)"
+windows_build="${windows_build:-$root/build-windows}"
+echo "== Windows build in $windows_build"
+mkdir -p "$windows_build"
+windows_status=0
+(windows_pass) 2>&1 | tee "$windows_build/windows-test.log" || windows_status=$?
+
 echo
 echo "== Summary of $web_build"
 grep -E '^ℹ (tests|pass|fail|cancelled) ' "$web_build/web-test.log" ||
   echo "The web build or its tests stopped early: see $web_build/web-test.log"
-if ((plain_status != 0 || asan_status != 0 || web_status != 0)); then
+echo
+echo "== Summary of $windows_build"
+grep -E '^[0-9]+% tests passed, ' "$windows_build/windows-test.log" ||
+  echo "The Windows build or its tests stopped early: see $windows_build/windows-test.log"
+if ((plain_status != 0 || asan_status != 0 || web_status != 0 || windows_status != 0)); then
   exit 1
 fi

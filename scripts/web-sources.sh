@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Fetches the Debian source packages that the web build compiles itself (box2d, libglu) into
-# a cache folder, default .cache/web-sources/ in the checkout; SWARM_WEB_SOURCES_DIR or the
-# first argument picks another. A package already unpacked there is not fetched again.
+# Fetches Debian source packages that a build compiles itself into a cache folder:
+#   web-sources.sh [DEST [PACKAGE...]]
+# DEST defaults to SWARM_WEB_SOURCES_DIR or .cache/web-sources/ in the checkout; the packages
+# default to the web build's (box2d, libglu); the Windows build names its own (glfw3, glew,
+# box2d). A package already unpacked there is not fetched again.
 #
 # The system's apt sources list binary packages only. This writes a private list with the
 # same addresses, suites and components as type deb-src, and a private lists and cache
@@ -12,6 +14,9 @@ dest="${1:-${SWARM_WEB_SOURCES_DIR:-$root/.cache/web-sources}}"
 # box2d unpacked with Debian's patches, as the desktop's libbox2d is built. Of libglu only the
 # upstream tarball: Debian's diff adds nothing but its packaging, and some mirrors lack it.
 packages=(box2d libglu)
+if (($# > 1)); then packages=("${@:2}"); fi
+# apt reads its Dir:: options from /, and the fetch runs in a work folder: both need it whole.
+dest="$(realpath -m "$dest")"
 declare -A tar_only=([libglu]=1)
 
 # Prints the folder unpacked for a package (name-version), if any.

@@ -5,7 +5,9 @@
 #include "stage/utils.h"
 
 #include <box2d/b2_world.h>
+#include <cinttypes>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -26,7 +28,13 @@ PhysicsShape::PhysicsShape() {
 }
 
 PhysicsShape::~PhysicsShape() {
-    stage::log(stage::LogLevel::Verbose, "~PhysicsShape(%p)\n", static_cast<void*>(body));
+    // The address as glibc's %p writes it, on every C library (Windows' has no 0x and pads).
+    if (body != nullptr) {
+        stage::log(stage::LogLevel::Verbose, "~PhysicsShape(0x%" PRIxPTR ")\n",
+                   reinterpret_cast<std::uintptr_t>(body));
+    } else {
+        stage::log(stage::LogLevel::Verbose, "~PhysicsShape((nil))\n");
+    }
     if (isBody()) {
         destroy();
     }

@@ -19,8 +19,9 @@
 # builds the libraries of its cache where they are missing on first use; a file there that no
 # package owns is counted as the package's that owns em++, which generated it. The Debian
 # source packages that scripts/web-sources.sh unpacks (name-version folders of
-# SWARM_WEB_SOURCES_DIR) are inputs of the project, as its own sources are; any other file in
-# that folder is checked like the rest.
+# SWARM_WEB_SOURCES_DIR, or of SWARM_WINDOWS_SOURCES_DIR in a Windows build, whose
+# libraries built from them lie in its folder) are inputs of the project, as its own sources
+# are; any other file in that folder is checked like the rest.
 #
 # Needs dpkg and apt-cache, and a build made by CMake's Makefile generator (Ninja deletes the
 # compiler's dependency files once it has read them).
@@ -97,6 +98,8 @@ cache_path() {
   [[ -z "$value" ]] || realpath -s -m -- "$value"
 }
 web_sources="$(cache_path SWARM_WEB_SOURCES_DIR)"
+# The Windows build (scripts/windows.sh) names its own folder of them.
+[[ -n "$web_sources" ]] || web_sources="$(cache_path SWARM_WINDOWS_SOURCES_DIR)"
 emscripten_cache="$(cache_path SWARM_WEB_EMSCRIPTEN_CACHE)"
 # emcc links with its own wasm-ld (SWARM_WEB_WASM_LD); the linker CMake found is never run.
 unused=""

@@ -33,8 +33,10 @@ int signalNamed(const std::string& name) {
         int number;
     } known[] = {{"SIGTERM", SIGTERM},
                  {"SIGINT", SIGINT},
+#ifndef _WIN32 // Windows has neither; its build is ended by other means (tests/windows)
                  {"SIGHUP", SIGHUP},
                  {"SIGQUIT", SIGQUIT},
+#endif
                  {"SIGABRT", SIGABRT}};
     for (const auto& k : known) {
         if (name == k.name) {

@@ -35,8 +35,24 @@ float randomFromValue(float min, float max, int n) {
     return std::max(lo, value);
 }
 
+namespace {
+// The next value of rand() over 0 to 2^31 - 1. Where the C library's rand() gives fewer bits
+// (Windows' gives 15), three of its values make one, most significant first.
+int nextRandom() {
+    if constexpr (RAND_MAX >= 0x7fffffff) {
+        return std::rand();
+    } else {
+        static_assert(RAND_MAX >= 0x7fff, "rand() gives at least 15 bits");
+        const unsigned high = static_cast<unsigned>(std::rand()) & 0x7fffu;
+        const unsigned middle = static_cast<unsigned>(std::rand()) & 0x7fffu;
+        const unsigned low = static_cast<unsigned>(std::rand()) & 1u;
+        return static_cast<int>(high << 16 | middle << 1 | low);
+    }
+}
+} // namespace
+
 float random(float min, float max) {
-    return randomFromValue(min, max, std::rand());
+    return randomFromValue(min, max, nextRandom());
 }
 
 float random(float max) {

@@ -105,8 +105,16 @@ void GLAPIENTRY onError(GLenum error, void* job) {
     }
 }
 
-template <class F> _GLUfuncptr callback(F* f) {
-    return reinterpret_cast<_GLUfuncptr>(f);
+#ifdef _WIN32
+// Windows' GLU names no type for its callbacks: gluTessCallback takes a plain function
+// pointer in its calling convention (__stdcall, as GLAPIENTRY is there).
+using GluCallback = void(GLAPIENTRY*)();
+#else
+using GluCallback = _GLUfuncptr;
+#endif
+
+template <class F> GluCallback callback(F* f) {
+    return reinterpret_cast<GluCallback>(f);
 }
 
 /// Triangles of the outlines by the winding rule, with only the vertices they use, in the

@@ -1,11 +1,11 @@
 // What the portable core asks of a backend: the one header through which the core (window.cpp,
-// app.cpp, log.cpp, posix/process.cpp) reaches the window system (what a backend reports back is
+// app.cpp, log.cpp, process.cpp) reaches the window system (what a backend reports back is
 // backend_events.h). Crossing it: connecting to the window system; the one window with its GL
 // context, its buffers, swap interval, placement, full screen and title; the pending events;
 // the monitor's refresh rate; the loop; the console's error level. One backend, chosen at
-// configure time, implements these functions: on the desktop GLFW on X11 (platform/glfw,
-// platform/x11), in a browser Emscripten's html5.h (platform/web). Nothing else in stage calls
-// the window system.
+// configure time, implements these functions: on the desktop GLFW (platform/glfw) on X11
+// (platform/x11) or on Windows (platform/win32), in a browser Emscripten's html5.h
+// (platform/web). Nothing else in stage calls the window system.
 //
 // A backend keeps whatever it needs to turn its own events into stage's (the key a character
 // belongs to, say) in its BackendState, which its own header defines (core/context.h).

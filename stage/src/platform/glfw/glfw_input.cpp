@@ -108,7 +108,7 @@ void onKey(GLFWwindow*, int key, int scancode, int action, int mods) {
         return;
     } else if (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT)) {
         input.pendingScancode = -1;
-        const unsigned int codepoint = x11KeyCharacter(scancode, mods);
+        const unsigned int codepoint = nativeKeyCharacter(scancode, mods);
         if (!isControlCharacter(codepoint)) {
             deliverKeyPress(scancode, static_cast<int>(codepoint));
         }

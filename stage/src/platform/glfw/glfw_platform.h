@@ -1,13 +1,15 @@
-// The GLFW backend's own header: its state and the seams between its files: the window and
-// context (glfw_window.cpp), its input callbacks (glfw_input.cpp), the characters of X's keys
-// (x11_keys.cpp) and the X connection's errors (x11_errors.cpp). stage/CMakeLists.txt names it
-// as the backend's header when the desktop is built, and its BackendState is the platform
-// context's `backend`; each struct names the one file that writes it. Internal to stage.
+// The GLFW backend's shared header: the state of its own files and the seams between them: the
+// window and context (glfw_window.cpp), its input callbacks (glfw_input.cpp), and what they ask
+// of the window system beneath GLFW: on X11 the characters of its keys (x11_keys.cpp) and its
+// connection's errors (x11_errors.cpp), on Windows the layout's characters (win32_keys.cpp) and
+// nothing to watch (win32_window.cpp). The backend's header that stage/CMakeLists.txt names is
+// the window system's (x11/x11_platform.h, win32/win32_platform.h): its BackendState, the
+// platform context's `backend`, holds these parts as glfwWindow and glfwInput next to its own.
+// Each struct names the one file that writes it. Internal to stage.
 #pragma once
 
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 struct GLFWwindow;
 
@@ -37,36 +39,21 @@ struct GlfwInputState {
     std::unordered_map<int, int> deliveredKey;
 };
 
-/// Written only by x11_errors.cpp.
-struct X11ErrorState {
-    // Another program destroyed the window (reported as lost): the rest of its requests fail
-    // too, and are no news.
-    bool windowLost = false;
-    // The X errors already logged (error code << 8 | request code), each logged once.
-    std::vector<int> reported;
-};
-
-/// What the desktop's backend keeps: the platform context's `backend`.
-struct BackendState {
-    GlfwWindowState glfwWindow; // glfw_window.cpp
-    GlfwInputState glfwInput;   // glfw_input.cpp
-    X11ErrorState x11;          // x11_errors.cpp
-};
-
 // glfw_input.cpp, for the window.
 /// Installs the input callbacks on a new window and forgets what an earlier one held.
 void installInputCallbacks(GLFWwindow* window);
 
-// x11_keys.cpp, for the input.
+// The window system under GLFW: X11 (x11_keys.cpp, x11_errors.cpp) or Windows
+// (win32_keys.cpp, win32_window.cpp).
 /// The character that the key with this scancode produces with these modifiers (GLFW_MOD_*),
-/// as X's input method gives it: Control+c is the control character 3. 0 when none.
-unsigned int x11KeyCharacter(int scancode, int mods);
-
-// x11_errors.cpp, for the window.
+/// as X's input method gives it: Control+c is the control character 3. 0 when none. GLFW's
+/// character callback is silent while Control or Alt is held.
+unsigned int nativeKeyCharacter(int scancode, int mods);
 /// Puts the platform's handlers of the X connection's errors in place again; GLFW restores
-/// Xlib's own, which end the process, after its calls that watch for errors.
-void watchX11Errors();
+/// Xlib's own, which end the process, after its calls that watch for errors. Windows has no
+/// such connection: nothing to do there.
+void watchNativeErrors();
 /// A new window exists: the loss of an earlier one no longer counts.
-void x11WindowOpened();
+void nativeWindowOpened();
 
 } // namespace stage::detail

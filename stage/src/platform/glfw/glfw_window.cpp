@@ -197,7 +197,7 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
         return false;
     }
     glfw.window = window;
-    x11WindowOpened();
+    nativeWindowOpened();
 
     // On dense displays the framebuffer outgrows the window's screen units.
     int wantWidth = std::max(1, settings.width), wantHeight = std::max(1, settings.height);
@@ -214,7 +214,7 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
     glfwSetWindowSizeCallback(window, onWindowSize);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
     installInputCallbacks(window);
-    watchX11Errors();
+    watchNativeErrors();
     return true;
 }
 
@@ -232,7 +232,7 @@ void closeWindow() {
 void makeContextCurrent() {
     if (state().window != nullptr) {
         // A window that another program destroyed fails these calls; that is expected.
-        watchX11Errors();
+        watchNativeErrors();
         glfwMakeContextCurrent(state().window);
     }
 }
@@ -250,13 +250,13 @@ void showWindow() {
 }
 
 void swapBuffers() {
-    watchX11Errors();
+    watchNativeErrors();
     glfwSwapBuffers(state().window);
 }
 
 void pollEvents() {
     if (state().started) {
-        watchX11Errors();
+        watchNativeErrors();
         glfwPollEvents();
     }
 }
@@ -276,7 +276,7 @@ bool enterFullscreen() {
         return false;
     }
     glfwSetWindowMonitor(glfw.window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
-    watchX11Errors();
+    watchNativeErrors();
     return true;
 }
 
@@ -284,7 +284,7 @@ void leaveFullscreen() {
     const GlfwWindowState& glfw = state();
     glfwSetWindowMonitor(glfw.window, nullptr, glfw.windowedX, glfw.windowedY, glfw.windowedWidth,
                          glfw.windowedHeight, GLFW_DONT_CARE);
-    watchX11Errors();
+    watchNativeErrors();
 }
 
 void setFramebufferShape(int width, int height) {

@@ -57,7 +57,7 @@ int onXIoError(Display* display) {
 
 } // namespace
 
-void watchX11Errors() {
+void watchNativeErrors() {
     if (!context().backend.glfwWindow.started || glfwGetX11Display() == nullptr) {
         return;
     }
@@ -65,7 +65,7 @@ void watchX11Errors() {
     XSetIOErrorHandler(onXIoError);
 }
 
-void x11WindowOpened() {
+void nativeWindowOpened() {
     context().backend.x11.windowLost = false;
 }
 

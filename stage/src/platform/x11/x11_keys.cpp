@@ -39,7 +39,7 @@ unsigned int xState(int mods) {
 
 } // namespace
 
-unsigned int x11KeyCharacter(int scancode, int mods) {
+unsigned int nativeKeyCharacter(int scancode, int mods) {
     Display* display = glfwGetX11Display();
     if (display == nullptr || scancode < 8 || scancode > 255) {
         return 0; // X's key codes run from 8 to 255

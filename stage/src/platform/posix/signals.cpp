@@ -1,17 +1,10 @@
-// Process-wide start-up and shutdown, and the termination signals.
+// The POSIX half of the process (core/process.h): the standard streams at start-up and the
+// termination signals.
+#include "core/context.h"
 #include "core/process.h"
 
-#include "core/context.h"
-#include "platform/platform.h"
-#include "stage/app.h"
-#include "stage/log.h"
-#include "stage/utils.h"
-#include "stage/window.h"
-
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,16 +27,6 @@ void onTerminationSignal(int signal) {
     restoreDefaultHandlers();
 }
 
-void installHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int s : terminationSignals) {
-        sigaction(s, &action, nullptr);
-    }
-}
-
 // A process started with standard output (say) closed hands that descriptor to the next file
 // it opens, which is the display connection: every log line would then be written into the
 // X protocol stream, and the program hangs waiting for a reply that never comes.
@@ -62,46 +45,24 @@ void keepStandardStreamsOpen() {
 
 } // namespace
 
-void shutdownProcess() {
-    ProcessState& process = context().process;
-    if (process.shutDown) {
-        return;
-    }
-    process.shutDown = true;
-    destroyWindow();
-    platform::terminate();
-}
-
-double monotonicSeconds() {
-    using Clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-void initProcess() {
-    ProcessState& process = context().process;
-    if (process.initialised) {
-        return;
-    }
-    process.initialised = true;
+void os::prepareProcess() {
     keepStandardStreamsOpen();
     // A log reader that went away (swarm | head) must not end the program: writes to its
     // pipe fail quietly instead.
     std::signal(SIGPIPE, SIG_IGN);
-    std::atexit(shutdownProcess);
-    installHandlers();
-    seedRandom();
-    process.clockStart = monotonicSeconds();
 }
 
-void rearmSignalHandlers() {
-    ProcessState& process = context().process;
-    if (process.initialised && process.handlersDisarmed) {
-        process.handlersDisarmed = false;
-        installHandlers();
+void os::installTerminationHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : terminationSignals) {
+        sigaction(s, &action, nullptr);
     }
 }
 
-const char* signalName(int signal) {
+const char* os::terminationName(int signal) {
     switch (signal) {
     case SIGTERM:
         return "SIGTERM";
@@ -116,18 +77,6 @@ const char* signalName(int signal) {
     default:
         return "signal";
     }
-}
-
-bool handlePendingSignal() {
-    ProcessState& process = context().process;
-    const int signal = process.pendingSignal.exchange(0, std::memory_order_relaxed);
-    if (signal == 0) {
-        return false;
-    }
-    process.handlersDisarmed = true;
-    log(LogLevel::Verbose, "received %s, closing", signalName(signal));
-    requestExit();
-    return true;
 }
 
 } // namespace stage::detail

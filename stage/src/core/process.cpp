@@ -1,0 +1,66 @@
+// Process-wide start-up and shutdown, and what the loop does with a termination request. The
+// requests themselves come from the operating system's half (process.h): the signals on
+// POSIX systems, the console's control events on Windows.
+#include "core/process.h"
+
+#include "core/context.h"
+#include "platform/platform.h"
+#include "stage/app.h"
+#include "stage/log.h"
+#include "stage/utils.h"
+#include "stage/window.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace stage::detail {
+
+void shutdownProcess() {
+    ProcessState& process = context().process;
+    if (process.shutDown) {
+        return;
+    }
+    process.shutDown = true;
+    destroyWindow();
+    platform::terminate();
+}
+
+double monotonicSeconds() {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+void initProcess() {
+    ProcessState& process = context().process;
+    if (process.initialised) {
+        return;
+    }
+    process.initialised = true;
+    os::prepareProcess();
+    std::atexit(shutdownProcess);
+    os::installTerminationHandlers();
+    seedRandom();
+    process.clockStart = monotonicSeconds();
+}
+
+void rearmSignalHandlers() {
+    ProcessState& process = context().process;
+    if (process.initialised && process.handlersDisarmed) {
+        process.handlersDisarmed = false;
+        os::installTerminationHandlers();
+    }
+}
+
+bool handlePendingSignal() {
+    ProcessState& process = context().process;
+    const int signal = process.pendingSignal.exchange(0, std::memory_order_relaxed);
+    if (signal == 0) {
+        return false;
+    }
+    process.handlersDisarmed = true;
+    log(LogLevel::Verbose, "received %s, closing", os::terminationName(signal));
+    requestExit();
+    return true;
+}
+
+} // namespace stage::detail

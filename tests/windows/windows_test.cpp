@@ -1,0 +1,398 @@
+// The Windows program (scripts/windows.sh) under Wine on a private Xvfb, watched and driven
+// from outside as the desktop's end-to-end tests watch the Linux one: xdotool for the pointer
+// and keys, the window's pixels for everything it shows. Where Wine differs from a real
+// Windows desktop the test says so.
+#include "wine_slot.h"
+#include "x_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+#ifndef SWARM_WINDOWS_BUILD_DIR
+#error "SWARM_WINDOWS_BUILD_DIR must name the Windows build"
+#endif
+#ifndef SWARM_WINE_SLOTS_DIR
+#error "SWARM_WINE_SLOTS_DIR must name the folder of the Wine prefixes"
+#endif
+
+namespace {
+
+const std::string build = SWARM_WINDOWS_BUILD_DIR;
+const std::string program = build + "/app/swarm.exe";
+const std::string watched = build + "/tests/windows/swarm_watched.exe";
+
+constexpr int circleColor = 0xF6C738;
+constexpr int rectColor = 0xBF2545;
+const std::vector<int> bodyColors = {circleColor, rectColor};
+const std::string worldCreated = "[notice ] PhysicsWorld:: - world created -";
+
+// Windows' C library ends its text lines with CRLF; the lines read the same without it.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool fileExists(const std::string& path) {
+    return std::ifstream(path).good();
+}
+
+class WindowsProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
+        ASSERT_TRUE(server.running()) << server.failure();
+        slot = std::make_unique<WineSlot>(server, SWARM_WINE_SLOTS_DIR);
+        ASSERT_TRUE(slot->ready()) << slot->failure();
+        // Off where the window will be, so that the program sees no pointer until a test
+        // moves it (and so that no later move is to where the pointer already is, which
+        // xdotool's --sync waits on for long).
+        server.run("xdotool mousemove --sync " + std::to_string(XServer::screenWidth - 5) + " " +
+                   std::to_string(XServer::screenHeight - 5));
+    }
+
+    // Starts `binary` under Wine and waits until its overlay reads.
+    void start(const std::string& binary = program) {
+        run = std::make_unique<SwarmRun>(server, std::vector<std::string>{"wine", binary});
+        ASSERT_FALSE(run->waitForWindow(Seconds(30)).empty()) << "no window; stderr:\n"
+                                                              << run->standardError();
+        ASSERT_TRUE(waitUntil(
+            [&] { return readOverlay().size() == 6 && lastOverlay[0] == "Press [c] for circles"; },
+            Seconds(30)))
+            << "overlay never readable; last read:\n"
+            << join(lastOverlay);
+    }
+
+    // Wine draws the window's frame itself: the program's pixels are the client area's, found
+    // again each time since full screen moves it.
+    Picture capture() {
+        const auto area = clientArea(server, run->window());
+        if (!area) {
+            return {};
+        }
+        client = *area;
+        const Picture whole = run->capture();
+        if (whole.width < client.x + client.width || whole.height < client.y + client.height) {
+            return {};
+        }
+        return whole.crop(client.x, client.y, client.width, client.height);
+    }
+
+    std::vector<std::string> readOverlay() {
+        lastPicture = capture();
+        lastOverlay = run->overlay(lastPicture);
+        return lastOverlay;
+    }
+
+    // The pointer to client pixel (x, y).
+    void movePointer(int x, int y) {
+        const auto area = clientArea(server, run->window());
+        ASSERT_TRUE(area);
+        run->movePointer(area->x + x, area->y + y);
+    }
+
+    bool ringSettles(float x, float y, float low, float high, Seconds timeout) {
+        return waitUntil(
+            [&] {
+                lastPicture = capture();
+                lastMedian = median(distancesFrom(lastPicture, bodyColors, x, y));
+                return lastMedian >= low && lastMedian <= high;
+            },
+            timeout, Seconds(0.2));
+    }
+
+    // Members end in reverse: the program, then the slot's Wine processes, then the server.
+    XServer server;
+    std::unique_ptr<WineSlot> slot;
+    std::unique_ptr<SwarmRun> run;
+    ClientArea client;
+    Picture lastPicture;
+    std::vector<std::string> lastOverlay;
+    float lastMedian = 0.0f;
+};
+
+TEST_F(WindowsProgram, StartsWith200BodiesNoJointsAndAFrameRate) {
+    start();
+    EXPECT_EQ(client.width, 1280);
+    EXPECT_EQ(client.height, 720);
+    EXPECT_EQ(lastOverlay[1], "Press [b] for blocks");
+    EXPECT_EQ(lastOverlay[2], "Total Bodies: 200");
+    EXPECT_EQ(lastOverlay[3], "Total Joints: 0");
+
+    // The meter's rate of the last two seconds, paced at the screen's 60 Hz at most (see the
+    // desktop's end-to-end test); a busy machine only slows it down.
+    std::this_thread::sleep_for(Seconds(2.5));
+    const std::vector<std::string> later = readOverlay();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(later[5], m, std::regex("FPS: (\\d+\\.\\d)"))) << join(later);
+    EXPECT_GE(std::stod(m[1]), 5.0);
+    EXPECT_LE(std::stod(m[1]), 70.0);
+    EXPECT_EQ(later[2], "Total Bodies: 200");
+    EXPECT_EQ(later[3], "Total Joints: 0");
+    const std::vector<std::string> out = linesOf(run->standardOutput());
+    EXPECT_EQ(std::count(out.begin(), out.end(), worldCreated), 1) << run->standardOutput();
+}
+
+TEST_F(WindowsProgram, BodiesRingThePointerAt200AndAt300WhileAButtonIsHeld) {
+    start();
+    const int px = client.width / 2, py = client.height / 2;
+    movePointer(px, py);
+    EXPECT_TRUE(ringSettles(px, py, 170, 230, Seconds(30))) << "median distance " << lastMedian;
+    run->pressButton(1);
+    EXPECT_TRUE(ringSettles(px, py, 260, 330, Seconds(30)))
+        << "median distance with the button held " << lastMedian;
+    run->releaseButton(1);
+    EXPECT_TRUE(ringSettles(px, py, 170, 230, Seconds(30)))
+        << "median distance after the release " << lastMedian;
+}
+
+TEST_F(WindowsProgram, TwentyCAndTwentyBGive240Bodies) {
+    start();
+    movePointer(900, 400);
+    run->key("c", 20);
+    run->key("b", 20);
+    EXPECT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) == 240; }, Seconds(15)))
+        << join(lastOverlay);
+    EXPECT_EQ(lastOverlay[3], "Total Joints: 0");
+}
+
+// Windows gives no text for keys pressed with Control or Alt; the program takes their
+// characters from the keyboard layout as its X11 build does: Alt+c is c, Control+c the
+// control character 3, which adds nothing.
+TEST_F(WindowsProgram, AltCAddsACircleAndControlCNone) {
+    start();
+    movePointer(900, 400);
+    run->key("ctrl+c", 5);
+    run->key("alt+c", 3);
+    EXPECT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) == 203; }, Seconds(15)))
+        << join(lastOverlay);
+    // Nothing more arrives later.
+    std::this_thread::sleep_for(Seconds(0.5));
+    EXPECT_EQ(bodiesShown(readOverlay()), 203) << join(lastOverlay);
+}
+
+TEST_F(WindowsProgram, TFillsTheScreenAndTAgainRestoresTheWindow) {
+    start();
+    // Away from the corner, where a position reset to (0, 0) would look restored. Moved by
+    // dragging Wine's own title bar, as a user would: Wine does not learn of a move made
+    // behind its back on the X server (xdotool windowmove), which Windows could not do.
+    const auto start = run->geometry();
+    ASSERT_TRUE(start);
+    const int grabX = start->x + 300, grabY = start->y + client.y / 2;
+    server.run("xdotool mousemove --sync " + std::to_string(grabX) + " " + std::to_string(grabY) +
+               " mousedown 1");
+    server.run("xdotool mousemove --sync " + std::to_string(grabX + 50) + " " +
+               std::to_string(grabY + 40));
+    server.run("xdotool mousemove --sync " + std::to_string(grabX + 137) + " " +
+               std::to_string(grabY + 91) + " mouseup 1");
+    std::optional<WindowGeometry> windowed;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            windowed = run->geometry();
+            return windowed && windowed->x == start->x + 137 && windowed->y == start->y + 91;
+        },
+        Seconds(10)));
+    readOverlay();
+    const ClientArea windowedClient = client;
+
+    run->key("t");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return bodiesShown(readOverlay()) == 200 && client.width == XServer::screenWidth &&
+                   client.height == XServer::screenHeight;
+        },
+        Seconds(15)))
+        << client.width << "x" << client.height << "\n"
+        << join(lastOverlay);
+    const auto full = run->geometry();
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->x + client.x, 0);
+    EXPECT_EQ(full->y + client.y, 0);
+
+    run->key("t");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return bodiesShown(readOverlay()) == 200 && client.width == 1280 &&
+                   client.height == 720;
+        },
+        Seconds(15)))
+        << client.width << "x" << client.height << "\n"
+        << join(lastOverlay);
+    const auto restored = run->geometry();
+    ASSERT_TRUE(restored);
+    // Wine's own frame comes back round it, where it was.
+    EXPECT_EQ(restored->x, windowed->x);
+    EXPECT_EQ(restored->y, windowed->y);
+    EXPECT_EQ(client.x, windowedClient.x);
+    EXPECT_EQ(client.y, windowedClient.y);
+}
+
+// --- Ending ---------------------------------------------------------------------------------
+
+TEST_F(WindowsProgram, EscapeEndsWithStatus0) {
+    start();
+    run->key("Escape");
+    const std::optional<int> status = run->waitForExit(Seconds(20));
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << run->standardError();
+    EXPECT_EQ(linesOf(run->standardOutput()), std::vector<std::string>{worldCreated})
+        << run->standardOutput();
+}
+
+// Windows has no signals. A close request (taskkill without /f sends the window WM_CLOSE,
+// as a user closing it does) goes through the close control; Ctrl+C in the console through
+// the console's control handler, which Wine calls when its process gets SIGINT. Both must
+// let the loop end and release every body before the world. Wine ends its process at once on
+// SIGTERM (status 143), which Windows programs never receive, so that is not a case here.
+struct Ending {
+    const char* name;
+    bool controlC; // false: taskkill
+};
+
+void PrintTo(const Ending& e, std::ostream* os) {
+    *os << e.name;
+}
+
+class WindowsEnding : public WindowsProgram, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(WindowsEnding, EndsWithStatus0AfterEveryBodyIsReleased) {
+    start(watched);
+    if (GetParam().controlC) {
+        run->signal(SIGINT);
+    } else {
+        EXPECT_EQ(slot->wine("taskkill /im swarm_watched.exe"), 0);
+    }
+    const std::optional<int> status = run->waitForExit(Seconds(20));
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << run->standardError();
+
+    const std::string out = run->standardOutput();
+    const std::vector<std::string> lines = linesOf(out);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m,
+                                  std::regex("watched: frames (\\d+), bodies at exit (\\d+), "
+                                             "sketch released (yes|no)")))
+        << out;
+    EXPECT_EQ(m[2], "200") << out;
+    EXPECT_EQ(m[3], "yes") << out;
+    const std::regex released("\\[verbose\\] ~PhysicsShape\\(0x[0-9a-f]+\\)");
+    std::set<std::string> addresses;
+    for (const std::string& line : lines) {
+        if (std::regex_match(line, released)) {
+            addresses.insert(line);
+        }
+    }
+    EXPECT_EQ(addresses.size(), 200u) << out;
+    EXPECT_EQ(out.find("middle of a step"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowsEnding,
+                         ::testing::Values(Ending{"taskkill", false}, Ending{"CtrlC", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The outside world ------------------------------------------------------------------------
+
+TEST_F(WindowsProgram, WithoutOpenGL21ItEndsWithOneLineAndStatus1) {
+    // Wine's opengl32 passes the context request on to Mesa, which honours the override.
+    ::setenv("MESA_GL_VERSION_OVERRIDE", "1.5", 1);
+    run = std::make_unique<SwarmRun>(server, std::vector<std::string>{"wine", program});
+    const std::optional<int> status = run->waitForExit(Seconds(30));
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::vector<std::string> err = linesOf(run->standardError());
+    const auto ours = std::count_if(err.begin(), err.end(), [](const std::string& line) {
+        return line.rfind("stage:", 0) == 0;
+    });
+    EXPECT_EQ(ours, 1) << run->standardError();
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err[0].rfind("stage: no OpenGL 2.1 context: ", 0), 0u) << run->standardError();
+}
+
+// --- What is shipped ------------------------------------------------------------------------
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            out.append(buffer, n);
+        }
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// The program must run on a Windows machine with nothing installed: every DLL it imports is
+// one that Windows ships (no libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll, nor a
+// GLFW or GLEW DLL).
+TEST(WindowsBuild, ImportsOnlyDllsThatWindowsShips) {
+    ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
+    const std::set<std::string> system = {"advapi32.dll", "gdi32.dll",  "glu32.dll", "imm32.dll",
+                                          "kernel32.dll", "msvcrt.dll", "ole32.dll", "opengl32.dll",
+                                          "shell32.dll",  "user32.dll", "winmm.dll"};
+    const std::string dump = commandOutput("x86_64-w64-mingw32-objdump -p '" + program + "'");
+    const std::regex dll(R"(DLL Name: (\S+))");
+    std::vector<std::string> imports;
+    for (auto it = std::sregex_iterator(dump.begin(), dump.end(), dll);
+         it != std::sregex_iterator(); ++it) {
+        std::string name = (*it)[1];
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        imports.push_back(name);
+    }
+    ASSERT_FALSE(imports.empty()) << dump;
+    for (const std::string& name : imports) {
+        EXPECT_TRUE(system.count(name)) << name << " is not a DLL that Windows ships";
+    }
+    // The GL and the window system come from Windows.
+    EXPECT_TRUE(std::count(imports.begin(), imports.end(), "opengl32.dll"));
+}
+
+// MinGW-w64's float sine and cosine run on the x87 unit and made Box2D's steps a third slower
+// than on Linux; the program takes physics' own (physics/src/FloatTrig.cpp) in their place.
+// Theirs hold fsincos, fsin or fcos.
+TEST(WindowsBuild, Box2DsFloatSineAndCosineAreNotTheX87s) {
+    ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
+    for (const char* function : {"sincosf", "sinf", "cosf"}) {
+        const std::string code =
+            commandOutput("x86_64-w64-mingw32-objdump -d --disassemble=" + std::string(function) +
+                          " '" + program + "'");
+        const std::regex start("<" + std::string(function) + ">:");
+        ASSERT_TRUE(std::regex_search(code, start)) << function << " not found:\n" << code;
+        EXPECT_FALSE(std::regex_search(code, std::regex("\\bf(sincos|sin|cos)\\b")))
+            << function << " is the x87's:\n"
+            << code;
+    }
+}
+
+TEST(WindowsBuild, TheArchiveHoldsTheProgramItsReadmeAndTheLicences) {
+    const std::string zip = build + "/swarm-windows.zip";
+    ASSERT_TRUE(fileExists(zip)) << zip << " is missing: run scripts/windows.sh";
+    const std::vector<std::string> listed = linesOf(commandOutput("cmake -E tar tf '" + zip + "'"));
+    const std::set<std::string> entries(listed.begin(), listed.end());
+    for (const char* wanted :
+         {"swarm/swarm.exe", "swarm/README.txt", "swarm/licences/GLFW.txt",
+          "swarm/licences/GLEW.txt", "swarm/licences/Box2D.txt",
+          "swarm/licences/MinGW-w64-runtime.txt", "swarm/licences/GCC-runtime-libstdc++.txt"}) {
+        EXPECT_TRUE(entries.count(wanted)) << wanted << " not in the archive:\n" << join(listed);
+    }
+}
+
+} // namespace
