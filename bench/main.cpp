@@ -88,10 +88,8 @@ bench::Grid grid() {
 }
 
 const bench::Snapshot& scene(int size) {
-    for (const bench::Snapshot& s : scenes) {
-        if (s.size == size) {
-            return s;
-        }
+    if (const bench::Snapshot* s = bench::findScene(scenes, size)) {
+        return *s;
     }
     std::fprintf(stderr, "swarm-bench: no scene of %d bodies\n", size);
     std::exit(1);

@@ -141,9 +141,8 @@ int main(int argc, char** argv) {
     std::printf("%-6s %10s %10s   (medians, milliseconds per frame)\n", "N", "Update", "Draw");
     int status = 0;
     for (int size : sizes) {
-        const auto scene = std::find_if(scenes.begin(), scenes.end(),
-                                        [&](const bench::Snapshot& s) { return s.size == size; });
-        if (scene == scenes.end()) {
+        const bench::Snapshot* scene = bench::findScene(scenes, size);
+        if (scene == nullptr) {
             continue;
         }
         const double update =

@@ -280,6 +280,15 @@ bool loadScenes(const std::string& path, std::vector<Snapshot>& scenes, std::str
     return whole;
 }
 
+const Snapshot* findScene(const std::vector<Snapshot>& scenes, int size) {
+    for (const Snapshot& s : scenes) {
+        if (s.size == size) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
 std::shared_ptr<SwarmApp> startSketch() {
     stage::resetInput();
     stage::seedRandom(seed);

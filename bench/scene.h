@@ -55,6 +55,8 @@ bool growFrom(const Snapshot& from, int size, Snapshot& out);
 bool saveScenes(const std::string& path, const std::vector<Snapshot>& scenes, std::string& error);
 /// Reads what saveScenes wrote.
 bool loadScenes(const std::string& path, std::vector<Snapshot>& scenes, std::string& error);
+/// The scene of `size` bodies among `scenes`; null when there is none.
+const Snapshot* findScene(const std::vector<Snapshot>& scenes, int size);
 
 /// A fresh sketch set up with the run's fixed seed, the pointer at (0, 0) as before the
 /// first mouse event; it is the platform's running app.

@@ -94,9 +94,8 @@ int main(int argc, char** argv) {
     std::printf("%-6s %10s %12s\n", "N", "Update", "RawEngine");
     int status = 0;
     for (int size : ratioSizes) {
-        const auto scene = std::find_if(scenes.begin(), scenes.end(),
-                                        [&](const bench::Snapshot& s) { return s.size == size; });
-        if (scene == scenes.end()) {
+        const bench::Snapshot* scene = bench::findScene(scenes, size);
+        if (scene == nullptr) {
             continue;
         }
         const double update = updateMedian(*scene);

@@ -2,9 +2,9 @@
 // system's code reaches it (what the core asks of a backend is platform.h). Crossing it: the
 // frames the backend's loop calls and the end of a loop that never returns; the framebuffer's
 // new size, the pixels of a framebuffer the window's view is scaled onto, and the end of a
-// full screen the window system left by itself; a window another
-// program destroyed; a context the window system took away and gave back; and the input, in
-// framebuffer pixels and stage's key and button values, with the rules every backend shares
+// full screen the window system left by itself; a window another program destroyed; a
+// context the window system took away and gave back; and the input, in framebuffer pixels
+// and stage's key and button values, with the rules every backend shares
 // (core/input_rules.h). A backend keeps what only it can know (the key a character belongs to,
 // say) in its own state; the core keeps the rest. Internal to stage.
 #pragma once

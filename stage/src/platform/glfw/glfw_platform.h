@@ -53,7 +53,5 @@ unsigned int nativeKeyCharacter(int scancode, int mods);
 /// Xlib's own, which end the process, after its calls that watch for errors. Windows has no
 /// such connection: nothing to do there.
 void watchNativeErrors();
-/// A new window exists: the loss of an earlier one no longer counts.
-void nativeWindowOpened();
 
 } // namespace stage::detail

@@ -197,7 +197,6 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
         return false;
     }
     glfw.window = window;
-    nativeWindowOpened();
 
     // On dense displays the framebuffer outgrows the window's screen units.
     int wantWidth = std::max(1, settings.width), wantHeight = std::max(1, settings.height);

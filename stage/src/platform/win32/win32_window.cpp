@@ -8,6 +8,4 @@ namespace stage::detail {
 
 void watchNativeErrors() {}
 
-void nativeWindowOpened() {}
-
 } // namespace stage::detail

@@ -22,22 +22,22 @@ namespace {
 
 // Runs inside Xlib: no X requests here, only state and the log.
 int onXError(Display* display, XErrorEvent* event) {
-    X11ErrorState& x11 = context().backend.x11;
-    if (x11.windowLost) {
-        return 0; // the rest of a lost window's requests fail too
+    // The rest of a lost window's requests fail too, and are no news. The loss stays the
+    // window's until the next one opens (core/window.cpp).
+    if (context().window.lost) {
+        return 0;
     }
     char text[128] = "";
     XGetErrorText(display, event->error_code, text, sizeof text);
     GLFWwindow* window = context().backend.glfwWindow.window;
     const bool ours = window != nullptr && event->resourceid == glfwGetX11Window(window);
     if (ours && (event->error_code == BadWindow || event->error_code == BadDrawable)) {
-        x11.windowLost = true;
         log(LogLevel::Warning, "the window was destroyed by another program (%s); closing", text);
         windowLost();
         return 0;
     }
     const int key = event->error_code << 8 | event->request_code;
-    std::vector<int>& seen = x11.reported;
+    std::vector<int>& seen = context().backend.x11.reported;
     if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
         seen.push_back(key);
         log(LogLevel::Warning, "X error ignored: %s (request %d.%d)", text, event->request_code,
@@ -63,10 +63,6 @@ void watchNativeErrors() {
     }
     XSetErrorHandler(onXError);
     XSetIOErrorHandler(onXIoError);
-}
-
-void nativeWindowOpened() {
-    context().backend.x11.windowLost = false;
 }
 
 } // namespace stage::detail

@@ -11,9 +11,6 @@ namespace stage::detail {
 
 /// Written only by x11_errors.cpp.
 struct X11ErrorState {
-    // Another program destroyed the window (reported as lost): the rest of its requests fail
-    // too, and are no news.
-    bool windowLost = false;
     // The X errors already logged (error code << 8 | request code), each logged once.
     std::vector<int> reported;
 };
