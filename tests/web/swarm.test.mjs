@@ -1,6 +1,7 @@
 // The sketch on its page in headless Chromium: the same behaviour as on the desktop, read
 // from the picture the way the desktop end-to-end tests read it. Needs the web build of the
-// sketch (build-web/app/swarm.js). Run: npm run test:swarm (npm test runs the smoke test too).
+// sketch (build-web/app/swarm.js). Run: npm run test:swarm (npm test runs the smoke test and
+// phone.test.mjs too).
 //
 // What these tests expect of the program beyond the page's seam (web/swarm.html):
 // Module.stageSetLogLevel(level) sets stage's log threshold (0 verbose) from JavaScript, and
@@ -10,95 +11,20 @@
 // Headless Chromium's full screen fills its window, the viewport, whatever window.screen
 // says (800 x 600); a browser on a desktop makes the two the same.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
-import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
+import { beforeEach, afterEach, describe, test } from 'node:test';
 import {
-  buildDir, canvasPicture, drawCalls, launch, loseFocus, movePointer, openPage, pagePoint, pressKeys,
-  serve, statusText, touchAndHold, touchAndHoldAt, waitForLine, waitForState, waitUntil,
+  canvasPicture, drawCalls, loseFocus, movePointer, pagePoint, pressKeys,
+  statusText, touchAndHold, touchAndHoldAt, waitForLine, waitForState, waitUntil,
   withoutWebGL,
 } from './harness.mjs';
 import { bodiesShown, readOverlay } from './overlay.mjs';
+import {
+  background, bodyColors, inRange, isFullscreen, openSwarm as openSwarmPage, ringSettles,
+  ringSettlesRound, settles, useSwarmPage, viewportSize, worldCreated,
+} from './swarm_page.mjs';
 
-const folder = join(buildDir, 'app');
-const background = 0xfdefc2;
-const bodyColors = [0xf6c738, 0xbf2545]; // circles, rectangles
-const worldCreated = '[notice ] PhysicsWorld:: - world created -';
-
-let server;
-let browser;
-before(async () => {
-  assert.ok(existsSync(join(folder, 'swarm.js')), `no web build of the sketch in ${folder}`);
-  server = await serve(folder);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-// The page opened and running, with its overlay readable at least once. Scaled down to fit
-// a small viewport the overlay's glyphs are no longer whole pixels: `readable` false skips it.
-async function openSwarm(viewport, { readable = true } = {}) {
-  const opened = await openPage(browser, server.url + 'swarm.html', viewport);
-  await waitForState(opened.page, 'running');
-  opened.overlay = async () => readOverlay((await canvasPicture(opened.page)).picture);
-  if (!readable) return opened;
-  const first = await waitUntil(async () => {
-    const o = await opened.overlay();
-    return o[0] === 'Press [c] for circles' && o;
-  });
-  assert.ok(first, 'the overlay never read');
-  return opened;
-}
-
-// The page fills the screen with the canvas and its controls.
-const isFullscreen = (page) => page.evaluate(
-    () => document.fullscreenElement?.contains(document.getElementById('canvas')) ?? false);
-const viewportSize = (page) => page.evaluate(() => [window.innerWidth, window.innerHeight]);
-
-// Polls the canvas's picture until what `measure` reads of it has passed `ok` for three
-// pictures in a row (a ring on its way out or in passes through any state once); returns the
-// last measure.
-async function settles(page, measure, ok) {
-  let last;
-  let inARow = 0;
-  await waitUntil(async () => {
-    last = measure(await canvasPicture(page));
-    inARow = ok(last) ? inARow + 1 : 0;
-    return inARow >= 3;
-  }, 40_000); // a loaded machine draws the software-rendered page at a few frames a second
-  return last;
-}
-
-const inRange = (v, low, high) => v >= low && v <= high;
-
-// Waits until the bodies' median distance from window pixel (x, y) has lain in [low, high]
-// for three pictures in a row; returns the last median, in window pixels. `colors` picks the
-// bodies.
-function ringSettles(page, x, y, low, high, colors = bodyColors) {
-  return settles(page, ({ picture, windowWidth }) => {
-    const s = picture.width / windowWidth; // the picture is of the canvas as shown
-    return picture.medianDistance(colors, x * s, y * s) / s;
-  }, (median) => inRange(median, low, high));
-}
-
-// Waits until the bodies ring page point `point` (CSS pixels) on the screen, whatever the
-// framebuffer's size: round the picture's pixel shown there, each quarter holds some of them
-// (a ring still gathering may hold over half in one), and the quarters' median distances are
-// within 30 % of each other. A ring round another point leaves the quarters facing away from
-// it empty, or their medians far apart. Returns
-// the quarters ({ count, median }, in picture pixels).
-function ringSettlesRound(page, point, colors) {
-  return settles(page, ({ picture, left, top, width, height }) => picture.sectors(
-      colors, ((point.x - left) * picture.width) / width, ((point.y - top) * picture.height) / height),
-  (quarters) => {
-    const total = quarters.reduce((n, q) => n + q.count, 0);
-    const medians = quarters.map((q) => q.median);
-    return total > 0 && quarters.every((q) => q.count >= total / 40) &&
-           Math.max(...medians) <= 1.3 * Math.min(...medians);
-  });
-}
+const session = useSwarmPage();
+const openSwarm = (viewport, options) => openSwarmPage(session, viewport, options);
 
 describe('the swarm on its page', () => {
   let opened;
@@ -383,217 +309,10 @@ describe('the swarm on a touch screen and in a small viewport', () => {
   });
 });
 
-const phone = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
-const landscape = { ...phone, width: 844, height: 390 };
-const desktop = { width: 1400, height: 900, deviceScaleFactor: 1 };
-
-// Where the page's own text and buttons are, and whether the page scrolls.
-const layout = (page) => page.evaluate(() => {
-  const box = (e) => {
-    const r = e.getBoundingClientRect();
-    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, shown: !e.hidden && r.width > 0 };
-  };
-  return {
-    viewport: [window.innerWidth, window.innerHeight],
-    scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
-    canvas: box(document.getElementById('canvas')),
-    buttons: [...document.querySelectorAll('#controls button')].map((b) => ({ label: b.textContent, ...box(b) })),
-    says: document.getElementById('says').hidden ? null : document.getElementById('says').textContent,
-  };
-});
-
-// The page's text, once it says `pattern`.
-const pageSays = (page, pattern) => waitUntil(async () => {
-  const { says } = await layout(page);
-  return pattern.test(says ?? '') && says;
-}, 10_000);
-
-describe('the swarm at every size', () => {
-  // The same picture scaled: the sketch's window is 1280 x 720 and the ring round the top-left
-  // corner, where the bodies gather before any pointer event, is the same fraction of the
-  // canvas's width; the framebuffer has at most the device pixels the canvas covers, and at
-  // most 1280 x 720 times the ratio. The overlay reads where its glyphs are large enough;
-  // elsewhere the page's own text says it.
-  test('the sketch sees 1280 x 720 at every viewport and ratio, and the picture is the same scaled', async () => {
-    const fractions = {};
-    for (const [name, viewport] of Object.entries({ desktop, phone, 'desktop at ratio 2': { ...desktop, deviceScaleFactor: 2 } })) {
-      const { page, log } = await openSwarm(viewport, { readable: false });
-      const shown = await canvasPicture(page);
-      const ratio = viewport.deviceScaleFactor;
-      assert.deepEqual([shown.windowWidth, shown.windowHeight], [1280, 720], name);
-      assert.ok(shown.framebufferWidth <= Math.min(Math.round(shown.width * ratio), 1280 * ratio) &&
-                shown.framebufferHeight <= Math.min(Math.round(shown.height * ratio), 720 * ratio) &&
-                shown.framebufferWidth >= Math.min(Math.round(shown.width * ratio), 1280 * ratio) - 1,
-                `${name}: framebuffer ${shown.framebufferWidth} x ${shown.framebufferHeight} for ` +
-                `${shown.width} x ${shown.height} CSS pixels at ratio ${ratio}`);
-      const median = await settles(page, ({ picture }) => picture.medianDistance(bodyColors, 0, 0) / picture.width,
-                                   (f) => inRange(f, 140 / 1280, 260 / 1280));
-      fractions[name] = median;
-      if (name === 'phone') {
-        // Glyphs of 14 window pixels shown at 390 / 1280: the page says it instead.
-        assert.ok(await pageSays(page, /^Circle: adds circles\nBlock: adds blocks\nTotal Bodies: 200\nTotal Joints: 0\nFPS: \d+\.\d$/),
-                  `the page says ${(await layout(page)).says}`);
-      } else {
-        const scale = shown.framebufferWidth / 1280;
-        const overlay = readOverlay((await canvasPicture(page)).picture, { scale });
-        assert.equal(overlay[0], 'Press [c] for circles', `${name}: ${overlay}`);
-        assert.equal(bodiesShown(overlay), 200, `${name}: ${overlay}`);
-        const { buttons, says } = await layout(page);
-        assert.ok(buttons.every((b) => !b.shown) && says === null, `${name}: the page shows its buttons or text`);
-      }
-      assert.deepEqual(log.errors, []);
-      await page.close();
-    }
-    for (const name of ['phone', 'desktop at ratio 2']) {
-      const off = fractions[name] / fractions.desktop;
-      assert.ok(inRange(off, 0.85, 1.15), `the ring's share of the width: ${JSON.stringify(fractions)}`);
-    }
-  });
-
-  // The phone either way up: everything on screen without scrolling, the canvas as wide as
-  // the viewport in portrait with the buttons under it, beside it in landscape.
-  for (const [name, viewport] of [['portrait', phone], ['landscape', landscape]]) {
-    test(`on a phone in ${name} the canvas and the buttons fit the viewport`, async () => {
-      const { page } = await openSwarm(viewport, { readable: false });
-      const { viewport: [width, height], scroll, canvas, buttons } = await layout(page);
-      assert.deepEqual(scroll, [width, height], 'the page scrolls');
-      assert.deepEqual(buttons.map((b) => b.label), ['Circle', 'Block', 'Full screen']);
-      for (const b of [canvas, ...buttons]) {
-        assert.ok(b.shown && b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height,
-                  `${JSON.stringify(b)} is not inside ${width} x ${height}`);
-      }
-      for (const b of buttons) {
-        assert.ok(b.bottom - b.top >= 44 && b.right - b.left >= 44, `a small button ${JSON.stringify(b)}`);
-        const clear = name === 'portrait' ? b.top >= canvas.bottom : b.left >= canvas.right;
-        assert.ok(clear, `${JSON.stringify(b)} is not ${name === 'portrait' ? 'under' : 'beside'} the canvas ${JSON.stringify(canvas)}`);
-      }
-      if (name === 'portrait') assert.ok(Math.abs(canvas.right - canvas.left - width) < 1, 'not the full width');
-      await page.close();
-    });
-  }
-});
-
-// The buttons on a phone, read from the page's text (the overlay is too small to read there)
-// and the picture.
-describe('the swarm on a phone', () => {
-  let opened;
-  beforeEach(async () => { opened = await openSwarm(phone, { readable: false }); });
-  afterEach(async () => { await opened?.page.close(); });
-
-  const buttonPoint = (page, label) => page.evaluate((label) => {
-    const b = [...document.querySelectorAll('#controls button')].find((e) => e.textContent === label);
-    const r = b.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  }, label);
-  const tap = async (page, point) => (await touchAndHoldAt(page, point))();
-  const count = async (page) => Number(/Total Bodies: (\d+)/.exec((await layout(page)).says ?? '')?.[1] ?? -1);
-
-  // A tap on the canvas leaves the pointer there, and the ring round it; the circle appears
-  // in the ring's empty middle before the swarm's push takes it out. Far from the corner, where
-  // a finger mapped at the device pixel ratio instead of the window's scale lands 100 px off.
-  test('a tap on Circle adds one circle where the finger last was, a held one repeats', async () => {
-    const { page } = opened;
-    const at = await pagePoint(page, 1100, 500);
-    await tap(page, at);
-    await ringSettles(page, 1100, 500, 170, 245);
-    // The circles' pixels within 80 px of the point: how many, and their middle.
-    const middle = ({ picture, windowWidth }) => {
-      const s = picture.width / windowWidth;
-      let n = 0, x = 0, y = 0;
-      for (let py = Math.round(420 * s); py < Math.round(580 * s); ++py) {
-        for (let px = Math.round(1020 * s); px < Math.round(1180 * s); ++px) {
-          if (Math.hypot(px / s - 1100, py / s - 500) < 80 && picture.hexAt(px, py) === bodyColors[0]) {
-            ++n, x += px / s, y += py / s;
-          }
-        }
-      }
-      return { n, off: n ? Math.hypot(x / n - 1100, y / n - 500) : 0 };
-    };
-    // The circles flung on their way to the ring pass through its middle a while.
-    const clear = await waitUntil(async () => middle(await canvasPicture(page)).n === 0, 20_000);
-    assert.ok(clear, 'circles in the ring\'s middle before the tap');
-    await tap(page, await buttonPoint(page, 'Circle'));
-    const seen = await waitUntil(async () => {
-      const m = middle(await canvasPicture(page));
-      return m.n > 0 && m;
-    }, 3_000, 0);
-    assert.ok(seen && seen.off < 40, `no circle appeared where the finger was: ${JSON.stringify(seen)}`);
-    assert.ok(await waitUntil(async () => (await count(page)) === 201, 5_000), `bodies: ${await count(page)}`);
-    await new Promise((done) => setTimeout(done, 1000));
-    assert.equal(await count(page), 201, 'one tap added more than one');
-    const lift = await touchAndHoldAt(page, await buttonPoint(page, 'Circle'));
-    await new Promise((done) => setTimeout(done, 1500));
-    await lift();
-    // The page's text follows the count a few times a second.
-    await new Promise((done) => setTimeout(done, 1000));
-    const held = await count(page);
-    assert.ok(held > 205, `bodies after holding Circle: ${held}`);
-    await new Promise((done) => setTimeout(done, 1000));
-    assert.equal(await count(page), held, 'it went on adding after the finger lifted');
-  });
-
-  // A keyboard (or a screen reader, which clicks) works the buttons too: Enter and Space on
-  // the focused one.
-  test('a tap on Block adds one block, and a held one repeats; Enter and Space press it', async () => {
-    const { page } = opened;
-    await tap(page, await buttonPoint(page, 'Block'));
-    assert.ok(await waitUntil(async () => (await count(page)) === 201, 5_000), `bodies: ${await count(page)}`);
-    await page.evaluate(() => [...document.querySelectorAll('#controls button')][1].focus());
-    await page.keyboard.press('Enter');
-    await page.keyboard.press('Space');
-    assert.ok(await waitUntil(async () => (await count(page)) === 203, 5_000), `bodies: ${await count(page)}`);
-    const lift = await touchAndHoldAt(page, await buttonPoint(page, 'Block'));
-    await new Promise((done) => setTimeout(done, 1500));
-    await lift();
-    assert.ok(await waitUntil(async () => (await count(page)) > 207, 5_000), `bodies: ${await count(page)}`);
-  });
-
-  // The ring follows the finger on the canvas while another finger holds Circle.
-  test('a finger may hold Circle while another moves the pointer', async () => {
-    const { page } = opened;
-    const button = await page.touchscreen.touchStart(...Object.values(await buttonPoint(page, 'Circle')));
-    const point = await pagePoint(page, 900, 300);
-    const finger = await page.touchscreen.touchStart(point.x, point.y);
-    const target = await pagePoint(page, 400, 400);
-    await finger.move(target.x, target.y);
-    const quarters = await ringSettlesRound(page, target, [bodyColors[1]]);
-    assert.ok(quarters.every((q) => q.count > 0), `quarters round the finger ${JSON.stringify(quarters)}`);
-    assert.ok((await count(page)) > 205, `bodies: ${await count(page)}`);
-    await finger.end();
-    await button.end();
-  });
-
-  // Letterboxed in full screen: the landscape phone's screen is wider than 16:9.
-  test('Full screen enters and leaves full screen; the sketch still sees 1280 x 720', async () => {
-    const { page } = opened;
-    await page.setViewport(landscape);
-    // The page lays itself out anew on the resize that follows.
-    assert.ok(await waitUntil(async () => {
-      const { canvas, buttons } = await layout(page);
-      return buttons[2].left >= canvas.right;
-    }, 5_000), 'the buttons are not beside the canvas');
-    await tap(page, await buttonPoint(page, 'Full screen'));
-    assert.ok(await waitUntil(() => isFullscreen(page), 10_000), 'not full screen');
-    // As large as the screen holds beside the buttons, with no status line under it.
-    const free = async () => 844 - (await page.$eval('#side', (e) => e.getBoundingClientRect().width));
-    const full = await waitUntil(async () => {
-      const c = await canvasPicture(page);
-      return Math.max(c.width / (await free()), c.height / 390) > 0.99 && c;
-    }, 10_000);
-    assert.ok(full, `the canvas in full screen: ${JSON.stringify(await canvasPicture(page))}, ${await free()} px free`);
-    assert.deepEqual([full.windowWidth, full.windowHeight], [1280, 720]);
-    assert.ok(Math.abs(full.width / full.height - 16 / 9) < 0.01, `shown ${full.width} x ${full.height}`);
-    const { buttons } = await layout(page);
-    assert.ok(buttons.every((b) => b.shown && b.right <= 844 && b.bottom <= 390), 'the buttons are not on the screen');
-    await tap(page, await buttonPoint(page, 'Full screen'));
-    assert.ok(await waitUntil(async () => !(await isFullscreen(page)), 10_000), 'still full screen');
-    assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
-  });
-});
 
 describe('the swarm without WebGL', () => {
   test('the status line says so and nothing is left throwing', async () => {
-    await withoutWebGL(server.url + 'swarm.html', async ({ page, log }) => {
+    await withoutWebGL(session.server.url + 'swarm.html', async ({ page, log }) => {
       assert.equal(await statusText(page),
                    'This browser gave the page no WebGL, so the swarm cannot be drawn.');
       await waitForLine(log, /WebGL/);

@@ -1,0 +1,91 @@
+// What the tests of the sketch on its page share: the page's server and browser, the page
+// opened and running, and waits on what its picture shows (window pixels throughout).
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before } from 'node:test';
+import { buildDir, canvasPicture, launch, openPage, serve, waitForState, waitUntil } from './harness.mjs';
+import { readOverlay } from './overlay.mjs';
+
+export const folder = join(buildDir, 'app');
+export const background = 0xfdefc2;
+export const bodyColors = [0xf6c738, 0xbf2545]; // circles, rectangles
+export const worldCreated = '[notice ] PhysicsWorld:: - world created -';
+
+// The page's server and one browser for a test file's tests: started before them, closed after.
+export function useSwarmPage() {
+  const session = {};
+  before(async () => {
+    assert.ok(existsSync(join(folder, 'swarm.js')), `no web build of the sketch in ${folder}`);
+    session.server = await serve(folder);
+    session.browser = await launch();
+  });
+  after(async () => {
+    await session.browser?.close();
+    await session.server?.close();
+  });
+  return session;
+}
+
+// The page opened and running, with its overlay readable at least once. Scaled down to fit
+// a small viewport the overlay's glyphs are no longer whole pixels: `readable` false skips it.
+export async function openSwarm(session, viewport, { readable = true } = {}) {
+  const opened = await openPage(session.browser, session.server.url + 'swarm.html', viewport);
+  await waitForState(opened.page, 'running');
+  opened.overlay = async () => readOverlay((await canvasPicture(opened.page)).picture);
+  if (!readable) return opened;
+  const first = await waitUntil(async () => {
+    const o = await opened.overlay();
+    return o[0] === 'Press [c] for circles' && o;
+  });
+  assert.ok(first, 'the overlay never read');
+  return opened;
+}
+
+// The page fills the screen with the canvas and its controls.
+export const isFullscreen = (page) => page.evaluate(
+    () => document.fullscreenElement?.contains(document.getElementById('canvas')) ?? false);
+export const viewportSize = (page) => page.evaluate(() => [window.innerWidth, window.innerHeight]);
+
+// Polls the canvas's picture until what `measure` reads of it has passed `ok` for three
+// pictures in a row (a ring on its way out or in passes through any state once); returns the
+// last measure.
+export async function settles(page, measure, ok) {
+  let last;
+  let inARow = 0;
+  await waitUntil(async () => {
+    last = measure(await canvasPicture(page));
+    inARow = ok(last) ? inARow + 1 : 0;
+    return inARow >= 3;
+  }, 40_000); // a loaded machine draws the software-rendered page at a few frames a second
+  return last;
+}
+
+export const inRange = (v, low, high) => v >= low && v <= high;
+
+// Waits until the bodies' median distance from window pixel (x, y) has lain in [low, high]
+// for three pictures in a row; returns the last median, in window pixels. `colors` picks the
+// bodies.
+export function ringSettles(page, x, y, low, high, colors = bodyColors) {
+  return settles(page, ({ picture, windowWidth }) => {
+    const s = picture.width / windowWidth; // the picture is of the canvas as shown
+    return picture.medianDistance(colors, x * s, y * s) / s;
+  }, (median) => inRange(median, low, high));
+}
+
+// Waits until the bodies ring page point `point` (CSS pixels) on the screen, whatever the
+// framebuffer's size: round the picture's pixel shown there, each quarter holds some of them
+// (a ring still gathering may hold over half in one), and the quarters' median distances are
+// within 30 % of each other. A ring round another point leaves the quarters facing away from
+// it empty, or their medians far apart. Returns
+// the quarters ({ count, median }, in picture pixels).
+export function ringSettlesRound(page, point, colors) {
+  return settles(page, ({ picture, left, top, width, height }) => picture.sectors(
+      colors, ((point.x - left) * picture.width) / width, ((point.y - top) * picture.height) / height),
+  (quarters) => {
+    const total = quarters.reduce((n, q) => n + q.count, 0);
+    const medians = quarters.map((q) => q.median);
+    return total > 0 && quarters.every((q) => q.count >= total / 40) &&
+           Math.max(...medians) <= 1.3 * Math.min(...medians);
+  });
+}
