@@ -4,9 +4,9 @@
 #   OpenGL::GLU    Mesa's GLU tessellator alone (gluNewTess and friends, <GL/glu.h>) with
 #                  gluErrorString, from the source package libglu; the rest of GLU needs a GL
 #                  that WebGL is not;
-#   swarm_web_page(target page)  makes an executable the program of a page (an HTML file,
-#                  relative to the project's folder): name.js and name.wasm beside a copy of
-#                  name.html in the target's output folder, so that the page loads name.js;
+#   swarm_web_site(target folder)  makes an executable the program of the site: one folder
+#                  that holds everything the page needs and nothing else, its program swarm.js
+#                  and swarm.wasm, and the site's files from web/ (see the function);
 #   swarm_web_node_program(target)  makes it a program for Node.js instead (the benchmark).
 # The canvas, its events and WebGL come with Emscripten itself (<emscripten/html5.h>,
 # <GLES2/gl2.h>); so does GLFW (-sUSE_GLFW=3), which the smoke program uses.
@@ -115,21 +115,49 @@ function(swarm_web_node_program target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
 endfunction()
 
-function(swarm_web_page target page)
+# The site: the folder a static host serves, at any path (every address in it is relative).
+#   index.html             the page (web/index.html), which loads swarm.js;
+#   swarm.js, swarm.wasm   the target, named so whatever the target's name;
+#   manifest.webmanifest   what a browser installs (web/manifest.webmanifest);
+#   screenshot.png         the README's still, for a link's preview in a chat;
+#   sw.js                  the service worker (web/sw.js), written last, naming the build
+#                          from the content of all the others (cmake/web_site_worker.cmake).
+# The page and the manifest are configured with the sketch's background, the description,
+# and SWARM_WEB_SITE_URL.
+set(SWARM_WEB_SITE_URL "" CACHE STRING
+    "Where the site's folder is put online (https://host/path/), for the previews of chats that take only a whole address; empty, every address in the folder is relative")
+if(NOT SWARM_WEB_SITE_URL STREQUAL "" AND NOT SWARM_WEB_SITE_URL MATCHES "^https?://.*/$")
+  message(FATAL_ERROR "SWARM_WEB_SITE_URL is a whole address ending in a slash (https://host/path/), not \"${SWARM_WEB_SITE_URL}\"")
+endif()
+
+function(swarm_web_site target folder)
   target_link_options(${target} PRIVATE ${SWARM_WEB_LINK_OPTIONS})
   swarm_web_link(${target})
-  get_filename_component(source "${page}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
-  get_filename_component(name "${page}" NAME_WE)
-  get_filename_component(file "${page}" NAME)
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX ".js")
-  # A copy of the page beside the program, made again whenever the page changes.
-  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
-  if(NOT dir)
-    set(dir "${CMAKE_CURRENT_BINARY_DIR}")
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME swarm SUFFIX ".js"
+                        RUNTIME_OUTPUT_DIRECTORY "${folder}")
+  set(web "${PROJECT_SOURCE_DIR}/web")
+  # The sketch's background is the page's, and the installed app's while it starts.
+  file(STRINGS "${PROJECT_SOURCE_DIR}/app/SwarmSettings.h" background
+       REGEX "backgroundColor = 0x[0-9A-Fa-f]+")
+  if(NOT background MATCHES "backgroundColor = 0x([0-9A-Fa-f]+)")
+    message(FATAL_ERROR "No backgroundColor in app/SwarmSettings.h")
   endif()
-  add_custom_command(OUTPUT "${dir}/${file}"
-    COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${dir}/${file}"
-    DEPENDS "${source}"
+  string(TOLOWER "#${CMAKE_MATCH_1}" SWARM_WEB_BACKGROUND)
+  set(SWARM_WEB_DESCRIPTION "A physics toy: circles and blocks swarm in a ring round your pointer or finger. Hold it down to widen the ring; add more of them with the keys or the buttons.")
+  configure_file("${web}/index.html" "${folder}/index.html" @ONLY)
+  configure_file("${web}/manifest.webmanifest" "${folder}/manifest.webmanifest" @ONLY)
+  set(copied "${folder}/screenshot.png")
+  add_custom_command(OUTPUT ${copied}
+    COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/docs/screenshot.png" ${copied}
+    DEPENDS "${PROJECT_SOURCE_DIR}/docs/screenshot.png"
     VERBATIM)
-  target_sources(${target} PRIVATE "${dir}/${file}")
+  set(files index.html swarm.js swarm.wasm manifest.webmanifest screenshot.png)
+  add_custom_command(OUTPUT "${folder}/sw.js"
+    COMMAND ${CMAKE_COMMAND} "-DFOLDER=${folder}" "-DTEMPLATE=${web}/sw.js"
+            "-DVERSION=${PROJECT_VERSION}" "-DFILES=${files}"
+            -P "${SWARM_CMAKE_DIR}/web_site_worker.cmake"
+    DEPENDS ${target} ${copied} "${folder}/index.html" "${folder}/manifest.webmanifest"
+            "${web}/sw.js" "${SWARM_CMAKE_DIR}/web_site_worker.cmake"
+    VERBATIM)
+  add_custom_target(${target}-site ALL DEPENDS "${folder}/sw.js")
 endfunction()

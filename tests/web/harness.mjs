@@ -2,7 +2,7 @@
 // Chromium headless with WebGL in software (SwiftShader), the page's console and uncaught
 // errors, the canvas's picture, and the pointer, touch and keys sent to it.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -19,27 +19,44 @@ const types = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm', // needed for WebAssembly's streaming compilation
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
-/// Serves a folder on 127.0.0.1 at a free port: { url, close() }.
-export async function serve(folder) {
-  const root = resolve(folder);
+/// Serves folders on 127.0.0.1 at a free port, as a plain static host does: a folder, at the
+/// root, or { '/some/path/': folder, ... }, each at its path (the folder's index.html at the
+/// path itself). `cacheControl` is the header sent with every file ('no-store' by default:
+/// each test sees the files as they are now; a host's own, such as 'max-age=600', lets the
+/// browser keep them). Returns { url, routes, requests, close() }: the first path's address;
+/// the paths' folders, which a test may change (a new build put online); and every request's
+/// path, in order.
+export async function serve(folders, { cacheControl = 'no-store' } = {}) {
+  const routes = typeof folders === 'string' ? { '/': folders } : { ...folders };
+  const requests = [];
   const server = createServer((request, response) => {
-    const path = normalize(join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname)));
-    if (!path.startsWith(root) || !existsSync(path)) {
+    const wanted = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    requests.push(wanted);
+    const prefix = Object.keys(routes).find((p) => wanted.startsWith(p));
+    const root = prefix && resolve(routes[prefix]);
+    const path = root && normalize(join(root, wanted.slice(prefix.length) || 'index.html'));
+    if (!path?.startsWith(root) || !existsSync(path) || !statSync(path).isFile()) {
       response.writeHead(404).end();
       return;
     }
     response.writeHead(200, {
       'Content-Type': types[extname(path)] ?? 'application/octet-stream',
-      'Cache-Control': 'no-store',
+      'Cache-Control': cacheControl,
     });
     response.end(readFileSync(path));
   });
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((done) => server.close(done)),
+    url: `http://127.0.0.1:${server.address().port}${Object.keys(routes)[0]}`,
+    routes,
+    requests,
+    close: () => new Promise((done) => {
+      server.close(done);
+      server.closeAllConnections();
+    }),
   };
 }
 

@@ -28,7 +28,7 @@ describe('the smoke program on the page', () => {
   });
 
   test('steps a Box2D world, draws in WebGL 1 and logs no error', async () => {
-    const { page, log } = await openPage(browser, server.url + 'swarm.html');
+    const { page, log } = await openPage(browser, server.url);
     const line = await waitForLine(log, /^smoke: /);
     assert.equal(line.type, 'log');
     assert.match(line.text,
@@ -41,7 +41,7 @@ describe('the smoke program on the page', () => {
   });
 
   test('draws the triangle over the background on a 1280 x 720 canvas', async () => {
-    const { page, log } = await openPage(browser, server.url + 'swarm.html');
+    const { page, log } = await openPage(browser, server.url);
     await waitForLine(log, /^smoke: /);
     await waitForState(page, 'running');
     const { width, height, framebufferWidth, framebufferHeight, picture } = await canvasPicture(page);
@@ -61,7 +61,7 @@ describe('the smoke program on the page', () => {
   });
 
   test('a viewport smaller than the canvas shows all of it, in the same aspect', async () => {
-    const { page, log } = await openPage(browser, server.url + 'swarm.html', { width: 640, height: 400 });
+    const { page, log } = await openPage(browser, server.url, { width: 640, height: 400 });
     await waitForLine(log, /^smoke: /);
     const { width, height, left, framebufferWidth, picture } = await canvasPicture(page);
     assert.ok(width <= 640 && height <= 400 - 20, `shown ${width} x ${height}`);
@@ -81,7 +81,7 @@ describe('the page without WebGL', () => {
   test('says so in the status line, logs it and throws nothing', async () => {
     const server = await serve(folder);
     try {
-      await withoutWebGL(server.url + 'swarm.html', async ({ page, log }) => {
+      await withoutWebGL(server.url, async ({ page, log }) => {
         assert.equal(await statusText(page),
                      'This browser gave the page no WebGL, so the swarm cannot be drawn.');
         const line = await waitForLine(log, /^smoke: no WebGL context$/);

@@ -1,9 +1,9 @@
 // The sketch on its page in headless Chromium: the same behaviour as on the desktop, read
-// from the picture the way the desktop end-to-end tests read it. Needs the web build of the
-// sketch (build-web/app/swarm.js). Run: npm run test:swarm (npm test runs the smoke test and
-// phone.test.mjs too).
+// from the picture the way the desktop end-to-end tests read it. Needs the web build's site
+// (build-web/site/). Run: npm run test:swarm (npm test runs the smoke test and phone.test.mjs
+// too).
 //
-// What these tests expect of the program beyond the page's seam (web/swarm.html):
+// What these tests expect of the program beyond the page's seam (web/index.html):
 // Module.stageSetLogLevel(level) sets stage's log threshold (0 verbose) from JavaScript, and
 // Module.stageWindowSize() gives the window's size as the sketch sees it. Points and
 // distances are in the window's pixels, which the page shows at the canvas's size.
@@ -312,7 +312,7 @@ describe('the swarm on a touch screen and in a small viewport', () => {
 
 describe('the swarm without WebGL', () => {
   test('the status line says so and nothing is left throwing', async () => {
-    await withoutWebGL(session.server.url + 'swarm.html', async ({ page, log }) => {
+    await withoutWebGL(session.server.url, async ({ page, log }) => {
       assert.equal(await statusText(page),
                    'This browser gave the page no WebGL, so the swarm cannot be drawn.');
       await waitForLine(log, /WebGL/);

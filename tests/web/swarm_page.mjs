@@ -7,7 +7,7 @@ import { after, before } from 'node:test';
 import { buildDir, canvasPicture, launch, openPage, serve, waitForState, waitUntil } from './harness.mjs';
 import { readOverlay } from './overlay.mjs';
 
-export const folder = join(buildDir, 'app');
+export const folder = join(buildDir, 'site');
 export const background = 0xfdefc2;
 export const bodyColors = [0xf6c738, 0xbf2545]; // circles, rectangles
 export const worldCreated = '[notice ] PhysicsWorld:: - world created -';
@@ -30,7 +30,7 @@ export function useSwarmPage() {
 // The page opened and running, with its overlay readable at least once. Scaled down to fit
 // a small viewport the overlay's glyphs are no longer whole pixels: `readable` false skips it.
 export async function openSwarm(session, viewport, { readable = true } = {}) {
-  const opened = await openPage(session.browser, session.server.url + 'swarm.html', viewport);
+  const opened = await openPage(session.browser, session.server.url, viewport);
   await waitForState(opened.page, 'running');
   opened.overlay = async () => readOverlay((await canvasPicture(opened.page)).picture);
   if (!readable) return opened;
