@@ -1,15 +1,25 @@
 // The page's figures, in headless Chromium on 127.0.0.1 (not a test): what a browser
-// downloads (page, script, WebAssembly) plain and gzipped, then a table of viewports, a
-// phone held upright and on its side (emulated: a mobile viewport with touch) and a desktop
-// window at two pixel ratios. For each: the framebuffer the page gives the canvas, the time
-// from opening the page to its first drawn frame, and at 200 bodies and again once the swarm
-// is grown to 1,000 the frame rate, the WebGL draw calls per frame and the time per frame.
-// Needs the web build (build-web/app, or SWARM_WEB_BUILD_DIR) and tests/web's npm packages.
-// Run: node bench/web_page.mjs [loads per viewport, 3] (scripts/bench.sh --web runs it).
+// downloads, plain and gzipped; then a table of viewports, a phone held upright and on its
+// side (emulated: a mobile viewport with touch) and a desktop window at pixel ratios 1, 2 and
+// 5. For each: the framebuffer the page gives the canvas and whether it multisamples, the
+// time from opening the page to its first drawn frame, and at 200 bodies and again once the
+// swarm is grown to 1,000 the frame rate, the WebGL draw calls per frame and the time per
+// frame; each viewport's frame rate against the desktop's at ratio 1. Last, the largest N the
+// desktop viewport holds at 60 fps.
+// Needs the web build (build-web/site, or SWARM_WEB_BUILD_DIR's site) and tests/web's npm
+// packages. Run: node bench/web_page.mjs [options] (scripts/bench.sh --web runs it):
+//   --loads=N       loads of the page per viewport and build (3);
+//   --before=DIR    a second build's site folder (or, of a build that had no site, the folder
+//                   of its swarm.html), measured in the same run, its loads taking turns with
+//                   this build's: the figures of a change before and after it;
+//   --busy=N        N busy loops (processes that only spin) run beside the browser for the
+//                   whole run, on the processors this one may use: a loaded machine made on
+//                   purpose. Under `taskset -c 0-3` they and the browser share those four;
+//   --no-largest    skips the largest N.
 //
-// The loads take turns through the viewports, so that a busy moment of the machine falls on
-// one load of each rather than on one viewport. The figures, medians over the frames of a
-// few seconds, then over the loads:
+// The loads take turns through the viewports (and the builds), so that a busy moment of the
+// machine falls on one load of each rather than on one viewport. The figures, medians over the
+// frames of a few seconds, then over the loads:
 //   fps     the program's frames per second, counted over the sampling (headless Chromium
 //           runs frames at the display's 60 Hz at most);
 //   draw    (also as a mean) the sketch's draw and the renderer's flush on the main thread, as
@@ -17,44 +27,87 @@
 //   frame   the whole frame the browser calls (update, physics and draw), timed around it;
 //   +finish that frame followed by gl.finish(), which waits until SwiftShader has drawn it:
 //           an upper bound on what drawing costs, sampled apart since it slows the page.
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+// The swarm grows as swarm-bench grows it (bench/scene.cpp): from the 200 bodies of setup, one
+// body a frame (the key c or b, by turns) at a pointer going round the window's centre at
+// 120 of its pixels, one turn in 240 frames; then the pointer rests at the centre for 300
+// frames before the sampling.
+//
+// The largest N at 60 fps, by swarm-bench's method: the desktop viewport (ratio 1) at sizes
+// 200, 1,000 and 2,000, then doubling until a size does not hold 60 fps (at least 59 frames a
+// second over the sampling); then the size halfway between the largest that holds and the
+// smallest that does not, in tens of bodies, until the two are at most 50 bodies apart. Each
+// size is a page of its own, grown from setup.
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { parseArgs } from 'node:util';
 import { gzipSync } from 'node:zlib';
-import { buildDir, launch, openPage, pressKeys, serve, waitForState, waitUntil }
-  from '../tests/web/harness.mjs';
-import { bodiesShown, readOverlay } from '../tests/web/overlay.mjs';
+import { buildDir, launch, openPage, serve, waitForState, waitUntil } from '../tests/web/harness.mjs';
 
-const folder = join(buildDir, 'app');
-const runs = Number(process.argv[2] ?? 3); // loads per viewport
+const { values: options } = parseArgs({
+  options: {
+    loads: { type: 'string', default: '3' },
+    before: { type: 'string' },
+    busy: { type: 'string', default: '0' },
+    'no-largest': { type: 'boolean', default: false },
+  },
+});
+const runs = Number(options.loads);
 const grownTo = 1000;
+const setupBodies = 200;
+const settleFrames = 300;
+const holds = 59; // frames a second: what "holds 60 fps" asks of a sampling
+const bisectionStep = 50;
 const mobile = { isMobile: true, hasTouch: true };
+const desktop = { width: 1400, height: 900 };
 const viewports = [
   { name: 'phone upright', width: 390, height: 844, deviceScaleFactor: 3, ...mobile },
   { name: 'phone on its side', width: 844, height: 390, deviceScaleFactor: 3, ...mobile },
-  { name: 'desktop', width: 1400, height: 900, deviceScaleFactor: 1 },
-  { name: 'desktop ratio 2', width: 1400, height: 900, deviceScaleFactor: 2 },
+  { name: 'desktop', ...desktop, deviceScaleFactor: 1 },
+  { name: 'desktop ratio 2', ...desktop, deviceScaleFactor: 2 },
+  { name: 'desktop ratio 5', ...desktop, deviceScaleFactor: 5 },
 ];
-const reference = 'desktop'; // the phones' frame rate and draw are held against this one's
+const reference = 'desktop'; // every viewport's frame rate is held against this one's
 const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kB = (bytes) => (bytes / 1024).toFixed(1).padStart(8);
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
-let plain = 0, packed = 0;
-console.log('Download, kB      plain  gzipped');
-for (const name of ['swarm.html', 'swarm.js', 'swarm.wasm']) {
-  const bytes = readFileSync(join(folder, name));
-  const zipped = gzipSync(bytes, { level: 9 }).length;
-  plain += bytes.length;
-  packed += zipped;
-  console.log(`  ${name.padEnd(12)} ${kB(bytes.length)} ${kB(zipped)}`);
+// A build: its folder and the page in it (index.html, or an older build's swarm.html).
+function buildAt(name, folder) {
+  const dir = resolve(folder);
+  const page = ['index.html', 'swarm.html'].find((p) => existsSync(join(dir, p)));
+  if (!page) throw new Error(`${dir} holds no index.html or swarm.html`);
+  return { name, dir, page };
 }
-console.log(`  ${'total'.padEnd(12)} ${kB(plain)} ${kB(packed)}`);
+const builds = [buildAt('after', join(buildDir, 'site'))];
+if (options.before) builds.unshift(buildAt('before', options.before));
+const several = builds.length > 1;
+
+// The busy loops, ended with the run (and by the system, should this process die).
+const busy = Array.from({ length: Number(options.busy) }, () =>
+  spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
+const stopBusy = () => busy.forEach((child) => child.kill());
+process.on('exit', stopBusy);
+if (busy.length) console.log(`${busy.length} busy loops run beside the browser`);
+
+for (const build of builds) {
+  let plain = 0, packed = 0;
+  console.log(`Download of ${several ? `"${build.name}" ` : ''}${build.dir}, kB      plain  gzipped`);
+  for (const name of readdirSync(build.dir).filter((n) => statSync(join(build.dir, n)).isFile()).sort()) {
+    const bytes = readFileSync(join(build.dir, name));
+    const zipped = gzipSync(bytes, { level: 9 }).length;
+    plain += bytes.length;
+    packed += zipped;
+    console.log(`  ${name.padEnd(22)} ${kB(bytes.length)} ${kB(zipped)}`);
+  }
+  console.log(`  ${'total'.padEnd(22)} ${kB(plain)} ${kB(packed)}`);
+}
 
 // Runs in the page before its scripts: the moment the program says its first frame is drawn;
-// while window.frames is an array, one record per frame the browser calls; and on request the
-// overlay's corner of the framebuffer, read back right after a frame while it is still there.
+// the program's WebGL context; while window.frames is an array, one record per frame the
+// browser calls; and window.grow(), the swarm's growth.
 function prepare() {
   new MutationObserver(() => {
     if (document.body?.dataset.state === 'running' && window.firstFrameAt === undefined) {
@@ -63,12 +116,6 @@ function prepare() {
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
   window.frames = null;
   window.finishFrames = false;
-  window.cornerWanted = null; // { width, height } in framebuffer pixels
-  window.corner = null;
-  // The draw's time, under the hook's name of either prefix the program has used.
-  const lastDrawMs = () => Module.stageLastDrawMs ? Module.stageLastDrawMs()
-                         : Module.swarmLastDrawMs ? Module.swarmLastDrawMs() : NaN;
-  // The program's context, for gl.finish() and reading back, whichever calls it draws with.
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (...args) {
     const context = getContext.apply(this, args);
@@ -80,49 +127,43 @@ function prepare() {
     const calls = window.drawCalls;
     const start = performance.now();
     callback(time);
-    const drew = window.drawCalls > calls; // other callbacks (none expected) are left out
-    if (drew && window.cornerWanted && window.gl) {
-      const gl = window.gl;
-      const width = Math.min(window.cornerWanted.width, gl.drawingBufferWidth);
-      const height = Math.min(window.cornerWanted.height, gl.drawingBufferHeight);
-      const pixels = new Uint8Array(width * height * 4);
-      gl.readPixels(0, gl.drawingBufferHeight - height, width, height, gl.RGBA,
-                    gl.UNSIGNED_BYTE, pixels);
-      window.corner = { width, height, pixels: Array.from(pixels) };
-      window.cornerWanted = null;
-    }
-    if (!window.frames) return;
+    const drew = window.drawCalls > calls; // the growth's own callbacks draw nothing
+    if (!window.frames || !drew) return;
     if (window.finishFrames) window.gl?.finish();
     const end = performance.now();
-    if (drew) {
-      window.frames.push({ time, calls: window.drawCalls - calls, frame: end - start,
-                           draw: lastDrawMs() });
-    }
+    window.frames.push({ time, calls: window.drawCalls - calls, frame: end - start,
+                         draw: Module.stageLastDrawMs() });
   });
+  // `presses` bodies, one a frame, at a pointer going round (x, y) at `radius` (CSS pixels),
+  // then the pointer at (x, y); window.grown is true after `rest` more frames.
+  window.grow = (presses, x, y, radius, rest) => {
+    window.grown = false;
+    const canvas = document.getElementById('canvas');
+    const move = (px, py) => canvas.dispatchEvent(new MouseEvent('mousemove', {
+      clientX: px, clientY: py, screenX: px, screenY: py, bubbles: true }));
+    let frame = 0;
+    const step = () => {
+      if (frame < presses) {
+        const turn = (2 * Math.PI * frame) / 240;
+        move(x + radius * Math.cos(turn), y + radius * Math.sin(turn));
+        const key = frame % 2 === 0 ? 99 : 98; // c and b by turns, as setup's bodies
+        Module.stageKey(key, true);
+        Module.stageKey(key, false);
+      } else if (frame === presses) {
+        move(x, y);
+      } else if (frame >= presses + rest) {
+        window.grown = true;
+        return;
+      }
+      ++frame;
+      request(step);
+    };
+    request(step);
+  };
 }
 
-// The body count the program shows: from its text, where the page can ask for it, else read
-// from the overlay's pixels in the framebuffer (where the program draws its text unscaled);
-// -1 where neither reads.
-async function bodiesOnPage(page) {
-  const text = await page.evaluate(() => (Module.stageBitmapText ?? Module.swarmBitmapText)?.()?.text);
-  if (typeof text === 'string') {
-    return Number((/Total Bodies: (\d+)/.exec(text) ?? [])[1] ?? -1);
-  }
-  await page.evaluate(() => { window.corner = null; window.cornerWanted = { width: 320, height: 120 }; });
-  const corner = await waitUntil(() => page.evaluate(() => window.corner), 5000, 50);
-  if (!corner) return -1;
-  const { width, height, pixels } = corner;
-  const picture = {
-    width,
-    height,
-    hexAt(x, y) { // readPixels gives the rows bottom up
-      const i = (width * (height - 1 - y) + x) * 4;
-      return (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
-    },
-  };
-  return bodiesShown(readOverlay(picture));
-}
+const bodiesOnPage = (page) => page.evaluate(
+  () => Number((/Total Bodies: (\d+)/.exec(Module.stageBitmapText().text) ?? [])[1] ?? -1));
 
 // Frames for `ms`, with or without gl.finish() after each.
 async function sampleFrames(page, ms, finish) {
@@ -136,11 +177,9 @@ async function sampleFrames(page, ms, finish) {
   });
 }
 
-// After a moment to settle, the frames' figures.
-async function measure(page) {
-  await pause(2000);
+async function measure(page, { finish = true } = {}) {
   const plainFrames = await sampleFrames(page, 4000, false);
-  const finished = await sampleFrames(page, 2000, true);
+  const finished = finish ? await sampleFrames(page, 2000, true) : [];
   const span = plainFrames.at(-1).time - plainFrames[0].time;
   return {
     fps: ((plainFrames.length - 1) * 1000) / span,
@@ -150,97 +189,183 @@ async function measure(page) {
     // The browser's clock counts in steps of 0.1 ms, with jitter: the mean resolves less.
     drawMean: mean(plainFrames.map((f) => f.draw)),
     frame: median(plainFrames.map((f) => f.frame)),
-    finish: median(finished.map((f) => f.frame)),
+    finish: finished.length ? median(finished.map((f) => f.frame)) : NaN,
   };
 }
 
-// One load of the page at a viewport: its framebuffer, first frame and both body counts.
-async function loadAt(browser, url, viewport) {
+// A page of a build at a viewport, running, with the canvas's box (CSS pixels).
+async function openAt(browser, server, build, viewport) {
   const { name, ...settings } = viewport;
-  const { page } = await openPage(browser, url, settings, prepare);
+  const { page } = await openPage(browser, server.url + build.page, settings, prepare);
+  await waitForState(page, 'running');
+  const box = await page.$eval('#canvas', (c) => {
+    const r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  return { page, box };
+}
+
+// Grows the swarm from setup to `size` and lets it settle, the pointer at the window's centre.
+async function growTo(page, box, size) {
+  const scale = box.width / 1280; // CSS pixels to the window's
+  await page.evaluate((...a) => window.grow(...a), size - setupBodies, box.left + box.width / 2,
+                      box.top + box.height / 2, 120 * scale, settleFrames);
+  // At a few frames a second on a loaded machine, a large swarm takes minutes.
+  await waitUntil(() => page.evaluate(() => window.grown), 30 * 60_000, 500);
+  const bodies = await waitUntil(async () => (await bodiesOnPage(page)) === size, 10_000, 200);
+  if (!bodies) throw new Error(`the page never showed ${size} bodies (it shows ${await bodiesOnPage(page)})`);
+}
+
+// One load of a build at a viewport: its framebuffer, multisampling, first frame, and the
+// figures at both sizes.
+async function loadAt(browser, server, build, viewport) {
+  const { page, box } = await openAt(browser, server, build, viewport);
   try {
-    await waitForState(page, 'running');
     const firstFrame = await page.evaluate(() => window.firstFrameAt);
-    // New bodies come at the pointer: the same spot of the canvas at every viewport.
-    const box = await page.$eval('#canvas', (c) => {
-      const r = c.getBoundingClientRect();
-      return { left: r.left, top: r.top, width: r.width, height: r.height };
-    });
-    await page.mouse.move(box.left + box.width * 0.7, box.top + box.height * 0.55, { steps: 4 });
+    await growTo(page, box, setupBodies);
     const small = await measure(page);
-    const framebuffer = await page.$eval('#canvas', (c) => `${c.width}x${c.height}`);
+    const shown = await page.$eval('#canvas', (c) => `${c.width}x${c.height}`);
+    const samples = await page.evaluate(() => window.gl.getParameter(window.gl.SAMPLES));
     const css = `${Math.round(box.width)}x${Math.round(box.height)}`;
-    const keys = Array.from({ length: grownTo - 200 }, (_, i) => (i % 2 ? 'b' : 'c'));
-    await pressKeys(page, keys);
-    const bodies = await waitUntil(async () => {
-      const seen = await bodiesOnPage(page);
-      return seen === grownTo || seen < 0 ? seen : 0;
-    }, 60_000, 500);
-    if (bodies === 0) throw new Error(`${name}: the page never showed ${grownTo} bodies`);
+    await growTo(page, box, grownTo);
     const large = await measure(page);
-    return { firstFrame, framebuffer, css, counted: bodies === grownTo, at: { 200: small, [grownTo]: large } };
+    return { firstFrame, framebuffer: shown, samples, css, at: { [setupBodies]: small, [grownTo]: large } };
   } finally {
     await page.close();
   }
 }
 
-const server = await serve(folder);
+// The desktop viewport's frame rate at one size, on a page of its own.
+async function fpsAt(browser, server, build, size) {
+  const { page, box } = await openAt(browser, server, build, viewports.find((v) => v.name === reference));
+  try {
+    await growTo(page, box, size);
+    return (await measure(page, { finish: false })).fps;
+  } finally {
+    await page.close();
+  }
+}
+
+// The largest N, one size at a time: next() gives the next size to measure, or undefined
+// once the answer is known; record(size, fps) takes its measure.
+function largestSearch() {
+  const measured = new Map(); // size -> fps
+  const fits = () => [...measured].filter(([, fps]) => fps >= holds).map(([n]) => n);
+  const misses = () => [...measured].filter(([, fps]) => fps < holds).map(([n]) => n);
+  return {
+    measured,
+    next() {
+      for (const size of [200, 1000, 2000]) if (!measured.has(size)) return size;
+      const fit = Math.max(0, ...fits());
+      const over = Math.min(Infinity, ...misses().filter((n) => n > fit));
+      if (fit === 0) return undefined; // not even setup's 200
+      if (over === Infinity) return fit * 2;
+      if (over - fit <= bisectionStep) return undefined;
+      return Math.floor((fit + over) / 20) * 10;
+    },
+    record(size, fps) { measured.set(size, fps); },
+    answer() {
+      const fit = Math.max(0, ...fits());
+      return { fit, over: Math.min(Infinity, ...misses().filter((n) => n > fit)) };
+    },
+  };
+}
+
+const servers = new Map();
+for (const build of builds) servers.set(build.name, await serve(build.dir));
 const browser = await launch();
-const loads = new Map(viewports.map((v) => [v.name, []]));
+const loads = new Map(viewports.flatMap((v) => builds.map((b) => [`${v.name}|${b.name}`, []])));
 const loadAverages = [load()];
+const searches = new Map(builds.map((b) => [b.name, largestSearch()]));
 try {
   for (let run = 0; run < runs; ++run) {
     for (const viewport of viewports) {
-      loads.get(viewport.name).push(await loadAt(browser, server.url + 'swarm.html', viewport));
+      // Each round starts with the other build.
+      for (const build of run % 2 ? [...builds].reverse() : builds) {
+        const key = `${viewport.name}|${build.name}`;
+        loads.get(key).push(await loadAt(browser, servers.get(build.name), build, viewport));
+      }
     }
     loadAverages.push(load());
   }
+  // The builds' searches take turns, a size at a time.
+  for (let progress = !options['no-largest']; progress;) {
+    progress = false;
+    for (const build of builds) {
+      const search = searches.get(build.name);
+      const size = search.next();
+      if (size === undefined) continue;
+      progress = true;
+      const fps = await fpsAt(browser, servers.get(build.name), build, size);
+      console.error(`web_page: largest N of "${build.name}": ${size} bodies at ${fps.toFixed(1)} fps`);
+      search.record(size, fps);
+    }
+  }
+  loadAverages.push(load());
 } finally {
   await browser.close();
-  await server.close();
+  for (const server of servers.values()) await server.close();
+  stopBusy();
 }
 
 // Each figure's median over the loads.
-const over = (name, pick) => median(loads.get(name).map(pick));
+const over = (key, pick) => median(loads.get(key).map(pick));
 const cell = (value, digits, width) => value.toFixed(digits).padStart(width);
-console.log(`\nMedians over ${runs} loads per viewport (viewport in CSS pixels x pixel ratio)`);
-console.log(`${''.padEnd(30)} ${'canvas'.padStart(9)} ${'frame-'.padStart(10)} ${'first'.padStart(6)}` +
+console.log(`\nMedians over ${runs} loads per viewport${several ? ' and build' : ''} ` +
+            '(viewport in CSS pixels x pixel ratio; AA: the samples per pixel, 0 without multisampling)');
+console.log(`${''.padEnd(38)} ${'canvas'.padStart(9)} ${'frame-'.padStart(10)}    ${'first'.padStart(6)}` +
             `  ${'--------------- 200 bodies ---------------'}  ${`-- ${grownTo} bodies --`}`);
-console.log(`${'viewport'.padEnd(30)} ${'CSS px'.padStart(9)} ${'buffer'.padStart(10)} ` +
+console.log(`${'viewport'.padEnd(38)} ${'CSS px'.padStart(9)} ${'buffer'.padStart(10)} AA ` +
             `${'frame'.padStart(6)}  ${'fps'.padStart(5)} ${'calls'.padStart(5)} ${'draw'.padStart(5)} ` +
             `${'mean'.padStart(6)} ${'frame'.padStart(6)} ${'+fin'.padStart(6)}  ${'fps'.padStart(5)} ` +
             `${'draw'.padStart(5)} ${'frame'.padStart(6)}`);
 for (const v of viewports) {
-  const list = loads.get(v.name);
-  const label = `${v.name}, ${v.width}x${v.height} x${v.deviceScaleFactor}`;
-  const framebuffers = [...new Set(list.map((l) => l.framebuffer))].join('/');
-  const css = [...new Set(list.map((l) => l.css))].join('/');
-  const at = (bodies, key) => over(v.name, (l) => l.at[bodies][key]);
-  console.log(`${label.padEnd(30)} ${css.padStart(9)} ${framebuffers.padStart(10)} ` +
-              `${cell(over(v.name, (l) => l.firstFrame), 0, 6)}  ${cell(at(200, 'fps'), 1, 5)} ` +
-              `${cell(at(200, 'calls'), 0, 5)} ${cell(at(200, 'draw'), 2, 5)} ${cell(at(200, 'drawMean'), 3, 6)} ` +
-              `${cell(at(200, 'frame'), 2, 6)} ${cell(at(200, 'finish'), 2, 6)}  ` +
-              `${cell(at(grownTo, 'fps'), 1, 5)} ${cell(at(grownTo, 'draw'), 2, 5)} ${cell(at(grownTo, 'frame'), 2, 6)}`);
+  for (const b of builds) {
+    const key = `${v.name}|${b.name}`;
+    const list = loads.get(key);
+    const label = `${v.name}, ${v.width}x${v.height} x${v.deviceScaleFactor}${several ? `, ${b.name}` : ''}`;
+    const unique = (pick) => [...new Set(list.map(pick))].join('/');
+    const at = (bodies, k) => over(key, (l) => l.at[bodies][k]);
+    console.log(`${label.padEnd(38)} ${unique((l) => l.css).padStart(9)} ${unique((l) => l.framebuffer).padStart(10)} ` +
+                `${unique((l) => l.samples).padStart(2)} ${cell(over(key, (l) => l.firstFrame), 0, 6)}  ` +
+                `${cell(at(200, 'fps'), 1, 5)} ${cell(at(200, 'calls'), 0, 5)} ${cell(at(200, 'draw'), 2, 5)} ` +
+                `${cell(at(200, 'drawMean'), 3, 6)} ${cell(at(200, 'frame'), 2, 6)} ${cell(at(200, 'finish'), 2, 6)}  ` +
+                `${cell(at(grownTo, 'fps'), 1, 5)} ${cell(at(grownTo, 'draw'), 2, 5)} ${cell(at(grownTo, 'frame'), 2, 6)}`);
+  }
 }
 console.log('(times in ms per frame; first frame: from opening the page)');
 
-// The phones against the desktop viewport, in this run: the frame rate within 10 %, the draw
-// no higher.
-const ref = (bodies, key) => over(reference, (l) => l.at[bodies][key]);
-console.log(`\nAgainst "${reference}" in this run (goal: fps within 10 %, draw no higher):`);
-for (const v of viewports.filter((v) => v.isMobile)) {
-  const parts = [200, grownTo].map((bodies) => {
-    const fps = over(v.name, (l) => l.at[bodies].fps) / ref(bodies, 'fps');
-    const draw = over(v.name, (l) => l.at[bodies].drawMean) / ref(bodies, 'drawMean');
-    const met = fps >= 0.9 && draw <= 1.0;
-    return `at ${bodies}: fps x${fps.toFixed(2)}, draw (mean) x${draw.toFixed(2)} ${met ? 'met' : 'NOT met'}`;
-  });
-  console.log(`  ${v.name.padEnd(20)} ${parts.join('; ')}`);
+// Every viewport against the desktop viewport at ratio 1, of the same build, in this run.
+console.log(`\nAgainst "${reference}" of the same build in this run (goal: fps within 10 %):`);
+for (const b of builds) {
+  for (const v of viewports.filter((v) => v.name !== reference)) {
+    const parts = [setupBodies, grownTo].map((bodies) => {
+      const ratio = (name, k) => over(`${name}|${b.name}`, (l) => l.at[bodies][k]);
+      const fps = ratio(v.name, 'fps') / ratio(reference, 'fps');
+      const draw = ratio(v.name, 'drawMean') / ratio(reference, 'drawMean');
+      return `at ${bodies}: fps x${fps.toFixed(2)} ${fps >= 0.9 ? 'met    ' : 'NOT met'}, draw (mean) x${draw.toFixed(2)}`;
+    });
+    console.log(`  ${`${v.name}${several ? `, ${b.name}` : ''}`.padEnd(28)} ${parts.join('; ')}`);
+  }
 }
 for (const v of viewports) {
-  const frames = loads.get(v.name).map((l) => `${l.at[200].frames}/${l.at[grownTo].frames}`);
-  const unread = loads.get(v.name).some((l) => !l.counted);
-  console.log(`  ${v.name.padEnd(20)} frames sampled per load at 200/${grownTo}: ${frames.join(', ')}` +
-              (unread ? ` (the body count did not read: ${grownTo} keys pressed, not seen)` : ''));
+  for (const b of builds) {
+    const frames = loads.get(`${v.name}|${b.name}`).map((l) => `${l.at[200].frames}/${l.at[grownTo].frames}`);
+    console.log(`  ${`${v.name}${several ? `, ${b.name}` : ''}`.padEnd(28)} frames sampled per load at ` +
+                `200/${grownTo}: ${frames.join(', ')}`);
+  }
 }
-console.log(`\nLoad average (1, 5, 15 min) at the start and after each round: ${loadAverages.join(' | ')}`);
+
+if (!options['no-largest']) {
+  console.log(`\nThe largest N the "${reference}" viewport holds at 60 fps (at least ${holds} a second):`);
+  for (const b of builds) {
+    const search = searches.get(b.name);
+    const { fit, over: miss } = search.answer();
+    const sizes = [...search.measured].sort(([a], [c]) => a - c)
+      .map(([n, fps]) => `${n}: ${fps.toFixed(1)}`).join(', ');
+    const what = fit === 0 ? 'none: not even setup\'s 200 bodies'
+                           : `${fit} bodies (${miss} do not)`;
+    console.log(`  ${several ? `${b.name}: ` : ''}${what}; fps at each size measured: ${sizes}`);
+  }
+}
+console.log(`\nLoad average (1, 5, 15 min) at the start, after each round and at the end: ${loadAverages.join(' | ')}`);

@@ -1,5 +1,5 @@
-# Writes a site folder's service worker: the template (web/sw.js) with its first line naming
-# the build, so that the worker keeps exactly this build's files.
+# Writes a site folder's service worker: the template (web/sw.js) with the lines that name the
+# build, so that the worker keeps exactly this build's files.
 #   cmake -DFOLDER=dir -DTEMPLATE=web/sw.js -DVERSION=x.y.z -DFILES="index.html;swarm.js;..."
 #         -P web_site_worker.cmake
 # FILES are the folder's files the page needs, named relative to it; FOLDER/sw.js is written.
@@ -30,7 +30,8 @@ string(SUBSTRING "${build}" 0 16 build)
 list(JOIN entries ",\n" entries)
 
 file(READ "${TEMPLATE}" template)
-set(site "const site = {\n  version: \"${VERSION}\",\n  build: \"${build}\",\n  files: {\n${entries}\n  },\n};\n")
+# JSON, which a test can read back.
+set(site "const site = {\n  \"version\": \"${VERSION}\",\n  \"build\": \"${build}\",\n  \"files\": {\n${entries}\n  }\n};\n")
 string(REPLACE "const site = undefined; // written by the build\n" "${site}" worker "${template}")
 if(worker STREQUAL template)
   message(FATAL_ERROR "web_site_worker.cmake: ${TEMPLATE} has no line \"const site = undefined; // written by the build\"")

@@ -87,8 +87,8 @@ web_pass() {
     npm ci --no-audit --no-fund || return
   fi
   echo "== Web tests of $web_build"
-  SWARM_WEB_BUILD_DIR="$web_build" node --test --test-reporter=spec smoke.test.mjs swarm.test.mjs phone.test.mjs ||
-    return
+  SWARM_WEB_BUILD_DIR="$web_build" node --test --test-reporter=spec smoke.test.mjs swarm.test.mjs \
+    phone.test.mjs site.test.mjs || return
   return "$packages_status"
 }
 echo "== Web build in $web_build"

@@ -94,9 +94,9 @@ export function launch(extraArgs = []) {
   });
 }
 
-/// A page of the browser at `url` with its console and uncaught errors recorded, its WebGL
-/// draw calls counted in window.drawCalls (see drawCalls()) and the animation frame callbacks
-/// it has run in window.framesRun.
+/// A page of the browser at `url` with its console, uncaught errors and requests (their
+/// addresses) recorded in `log`, its WebGL draw calls counted in window.drawCalls (see
+/// drawCalls()) and the animation frame callbacks it has run in window.framesRun.
 /// viewport: { width, height, deviceScaleFactor, hasTouch }; the default shows the whole
 /// canvas and the status line. `prepare`, when given, runs in the page before its scripts,
 /// after the counter is in place.
@@ -120,9 +120,10 @@ export async function openPage(browser, url, viewport = {}, prepare = undefined)
   });
   if (prepare) await page.evaluateOnNewDocument(prepare);
   await page.setViewport({ width: 1280, height: 760, deviceScaleFactor: 1, ...viewport });
-  const log = { lines: [], errors: [] };
+  const log = { lines: [], errors: [], requests: [] };
   page.on('console', (message) => log.lines.push({ type: message.type(), text: message.text() }));
   page.on('pageerror', (error) => log.errors.push(String(error)));
+  page.on('request', (request) => log.requests.push(request.url()));
   await page.goto(url, { waitUntil: 'load' });
   return { page, log };
 }

@@ -81,6 +81,32 @@ describe('the swarm at every size', () => {
     }
   });
 
+  // Multisampling fills four samples for each framebuffer pixel, on the CPU where WebGL is
+  // drawn in software; from two device pixels to the CSS pixel edges are sharp without it.
+  // And past a 4K screen's pixels (three to each of the window's) the framebuffer stops
+  // growing, the browser scaling the picture the rest of the way. At 1.5, a laptop's screen
+  // or a zoomed page, it keeps its samples.
+  test('the context multisamples only below two device pixels to the CSS pixel, and the framebuffer stops at 3840 x 2160', async () => {
+    for (const [ratio, samples, framebuffer] of [
+      [1, 4, [1280, 720]], [1.5, 4, [1920, 1080]], [2, 0, [2560, 1440]], [3, 0, [3840, 2160]],
+      [5, 0, [3840, 2160]],
+    ]) {
+      const { page, log } = await openSwarm({ ...desktop, deviceScaleFactor: ratio }, { readable: false });
+      const seen = await page.evaluate(() => {
+        const canvas = document.getElementById('canvas');
+        const gl = canvas.getContext('webgl'); // the program's, made with these attributes
+        const shown = canvas.getBoundingClientRect();
+        return { samples: gl.getParameter(gl.SAMPLES), antialias: gl.getContextAttributes().antialias,
+                 framebuffer: [canvas.width, canvas.height], shown: [shown.width, shown.height],
+                 drawing: [gl.drawingBufferWidth, gl.drawingBufferHeight] };
+      });
+      assert.deepEqual(seen, { samples, antialias: samples > 0, framebuffer, shown: [1280, 720], drawing: framebuffer },
+                       `at ratio ${ratio}`);
+      assert.deepEqual(log.errors, []);
+      await page.close();
+    }
+  });
+
   // The phone either way up: everything on screen without scrolling, the canvas as wide as
   // the viewport in portrait with the buttons under it, beside it in landscape.
   for (const [name, viewport] of [['portrait', phone], ['landscape', landscape]]) {

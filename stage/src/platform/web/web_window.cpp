@@ -93,15 +93,25 @@ EM_JS(void, exitDocumentFullscreen, (), {
 EM_JS(void, setDocumentTitle, (const char* title), { document.title = UTF8ToString(title); });
 // clang-format on
 
+// At most this many pixels in the framebuffer: 3840 x 2160, a 4K screen's, which is the
+// sketch's 1280 x 720 at three device pixels to each of its own. Past that, more pixels show
+// nothing more: the window's thinnest lines and its glyphs already span three or more of them,
+// and the browser scales the picture the rest of the way smoothly. Each pixel is filled every
+// frame, on the CPU where WebGL is drawn in software: a screen of five device pixels to the
+// CSS pixel would otherwise fill 6400 x 3600.
+constexpr double maxFramebufferPixels = 3840.0 * 2160.0;
+
 // The framebuffer for the picture as it is shown now: the device pixels it covers, at most
-// the window's size times devicePixelRatio, in the window's aspect.
+// the window's size times devicePixelRatio and at most maxFramebufferPixels, in the window's
+// aspect.
 void framebufferFor(int& width, int& height) {
     const WebWindowState& web = state();
     double box[4] = {};
     readPictureBox(box);
     const double ratio = emscripten_get_device_pixel_ratio();
     const double shown = std::min(box[2], box[3] * web.width / web.height);
-    const double scale = std::min(shown * ratio / web.width, ratio);
+    const double cap = std::sqrt(maxFramebufferPixels / (web.width * web.height));
+    const double scale = std::min({shown * ratio / web.width, ratio, cap});
     width = std::max(1, static_cast<int>(std::lround(web.width * scale)));
     height = std::max(1, static_cast<int>(std::lround(web.height * scale)));
 }
@@ -154,7 +164,11 @@ int makeContext() {
     attributes.alpha = EM_FALSE;
     attributes.depth = EM_TRUE;
     attributes.stencil = EM_FALSE;
-    attributes.antialias = state().antialias ? EM_TRUE : EM_FALSE;
+    // Where a CSS pixel has two device pixels or more, edges are sharp without multisampling,
+    // which would fill four samples for each of them. The ratio is known here, and a rotation
+    // of the screen keeps it.
+    const bool dense = emscripten_get_device_pixel_ratio() >= 2.0;
+    attributes.antialias = state().antialias && !dense ? EM_TRUE : EM_FALSE;
     attributes.premultipliedAlpha = EM_TRUE;
     attributes.preserveDrawingBuffer = EM_FALSE;
     // A software rasteriser (no GPU) still draws the page.

@@ -1,0 +1,289 @@
+// The site's folder as a host serves it and a browser keeps it, in headless Chromium: served
+// from a sub-path, installable, started with no network once visited, and replaced whole by
+// the next build. Needs the web build's site (build-web/site/). Run: npm run test:site.
+//
+// Each test serves its folders as a plain static host does, at paths of its own, with the
+// header GitHub Pages sends (the browser may keep each file for ten minutes), on a port and so
+// an origin of its own: no test sees another's service worker or caches.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import {
+  canvasPicture, launch, movePointer, openPage, serve, statusText, waitForState, waitUntil,
+} from './harness.mjs';
+import { bodiesShown, readOverlay } from './overlay.mjs';
+import { folder, inRange, ringSettles } from './swarm_page.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const checkout = join(here, '..', '..');
+const host = { cacheControl: 'max-age=600' };
+const subPath = '/any/path/';
+
+// What the worker keeps of the build, as the lines the build wrote say: { version, build,
+// files }.
+const siteOf = (dir) => {
+  const site = /^const site = (\{[\s\S]*?\n\});$/m.exec(readFileSync(join(dir, 'sw.js'), 'utf8'));
+  assert.ok(site, `${dir}/sw.js names no build`);
+  return JSON.parse(site[1]);
+};
+
+// The page running, its overlay read: the number of bodies it shows.
+async function bodiesOnScreen(page) {
+  await waitForState(page, 'running').catch(async (error) => {
+    const said = await statusText(page).catch(() => 'no status line: not the page');
+    throw new Error(`the toy did not start (${said}): ${error.message}`);
+  });
+  return waitUntil(async () => bodiesShown(readOverlay((await canvasPicture(page)).picture)));
+}
+
+// The service worker of the page's scope, once it is the active one.
+const workerReady = (page) => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.ready;
+  return { scope: registration.scope, script: registration.active.scriptURL };
+});
+
+let browser;
+let scratch;
+before(async () => {
+  browser = await launch();
+  scratch = mkdtempSync(join(tmpdir(), 'swarm-site-'));
+});
+after(async () => {
+  await browser?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+describe('the site', () => {
+  test('served from a sub-path it starts the toy, asks only for its own files there, and holds only them', async () => {
+    const names = readdirSync(folder).sort();
+    assert.deepEqual(names, ['index.html', 'manifest.webmanifest', 'screenshot.png', 'sw.js',
+                             'swarm.js', 'swarm.wasm']);
+    assert.deepEqual(Object.keys(siteOf(folder).files).sort(), names.filter((n) => n !== 'sw.js'),
+                     'the worker does not keep every file of the folder');
+    // Addresses written in the page and the manifest: none starts at a host's root or names
+    // a host.
+    const page = readFileSync(join(folder, 'index.html'), 'utf8');
+    const manifest = JSON.parse(readFileSync(join(folder, 'manifest.webmanifest'), 'utf8'));
+    const written = [
+      ...[...page.matchAll(/\b(?:src|href|content)="([^"\s]*[./][^"\s]*)"/g)].map((m) => m[1]),
+      manifest.start_url, manifest.scope, manifest.id, ...manifest.icons.map((i) => i.src),
+    ];
+    assert.ok(written.includes('manifest.webmanifest') && written.includes('screenshot.png'), written.join(' '));
+    assert.deepEqual(written.filter((a) => /^(\/|[a-z][a-z0-9+.-]*:(?!,$))/i.test(a)), [], 'absolute addresses');
+
+    const server = await serve({ [subPath]: folder }, host);
+    try {
+      const opened = await openPage(browser, server.url);
+      assert.equal(await bodiesOnScreen(opened.page), 200);
+      assert.deepEqual(await workerReady(opened.page),
+                       { scope: server.url, script: `${server.url}sw.js` });
+      const elsewhere = [...server.requests, ...opened.log.requests]
+        .filter((r) => !r.startsWith(subPath) && !r.startsWith(server.url) && !r.startsWith('data:'));
+      assert.deepEqual(elsewhere, [], 'requests outside the folder');
+      for (const name of ['swarm.js', 'swarm.wasm', 'sw.js']) {
+        assert.ok(server.requests.includes(subPath + name), `${name} was never asked for`);
+      }
+      assert.deepEqual(opened.log.errors, []);
+      await opened.page.close();
+    } finally {
+      await server.close();
+    }
+  });
+});
+
+describe('the site kept by the browser', () => {
+  // What the browser needs to offer to install the page (its own checks, which also fetch
+  // the manifest's icons), and what the installed toy shows of itself.
+  test('Chromium finds it installable, and the manifest\'s icons load at their sizes', async () => {
+    const server = await serve({ [subPath]: folder }, host);
+    try {
+      const { page } = await openPage(browser, server.url);
+      await waitForState(page, 'running');
+      await workerReady(page);
+      const cdp = await page.createCDPSession();
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+      const { url, errors, data } = await cdp.send('Page.getAppManifest');
+      assert.equal(url, `${server.url}manifest.webmanifest`);
+      assert.deepEqual(errors, []);
+      const manifest = JSON.parse(data);
+      const at = (address) => new URL(address, url).href;
+      assert.deepEqual([manifest.name, manifest.short_name, manifest.display], ['swarm', 'swarm', 'standalone']);
+      assert.deepEqual([at(manifest.start_url), at(manifest.scope)], [server.url, server.url]);
+      assert.deepEqual([manifest.background_color, manifest.theme_color], ['#fdefc2', '#fdefc2']);
+      const icons = await page.evaluate(async (icons, base) => Promise.all(icons.map(async (icon) => {
+        const response = await fetch(new URL(icon.src, base));
+        const bitmap = await createImageBitmap(await response.blob());
+        return { ...icon, status: response.status, drawn: `${bitmap.width}x${bitmap.height}` };
+      })), manifest.icons, url);
+      for (const icon of icons) {
+        assert.equal(icon.status, 200, icon.src);
+        assert.equal(icon.drawn, icon.sizes, `${icon.src} is ${icon.drawn}, not ${icon.sizes}`);
+      }
+      const sizes = (purpose) => icons.filter((i) => (i.purpose ?? 'any').split(' ').includes(purpose)).map((i) => i.sizes);
+      assert.ok(sizes('any').includes('192x192') && sizes('any').includes('512x512'), JSON.stringify(icons));
+      assert.ok(sizes('maskable').length > 0, JSON.stringify(icons));
+      await page.close();
+    } finally {
+      await server.close();
+    }
+  });
+
+  // The host gone altogether, not the page told it is offline: nothing can answer but what
+  // the browser kept.
+  test('after a visit, with the network gone, a reload starts the toy: 200 bodies ringing the pointer', async () => {
+    const server = await serve({ [subPath]: folder }, host);
+    let closed = false;
+    try {
+      const { page, log } = await openPage(browser, server.url);
+      await waitForState(page, 'running');
+      await workerReady(page);
+      await server.close();
+      closed = true;
+      await page.reload({ waitUntil: 'load' });
+      assert.equal(await bodiesOnScreen(page), 200);
+      await movePointer(page, 640, 360);
+      const median = await ringSettles(page, 640, 360, 170, 245);
+      assert.ok(inRange(median, 170, 245), `median distance ${median}`);
+      assert.deepEqual(log.errors, []);
+      await page.close();
+    } finally {
+      if (!closed) await server.close();
+    }
+  });
+});
+
+// A build of the site told apart from the others by a mark in each file the page runs: the
+// page's <meta name="test-build">, swarm.js's window.testBuild, a custom section "test-build"
+// in swarm.wasm, and the manifest's "test_build"; its worker written by the build's own step
+// (cmake/web_site_worker.cmake), as a build of those files writes it.
+function markedBuild(mark) {
+  const dir = join(scratch, mark);
+  cpSync(folder, dir, { recursive: true });
+  const edit = (name, change) => writeFileSync(join(dir, name), change(readFileSync(join(dir, name))));
+  edit('index.html', (b) => String(b).replace('<head>', `<head>\n<meta name="test-build" content="${mark}">`));
+  edit('swarm.js', (b) => `window.testBuild = '${mark}';\n${b}`);
+  edit('manifest.webmanifest', (b) => JSON.stringify({ ...JSON.parse(b), test_build: mark }));
+  const name = Buffer.from('test-build');
+  const payload = Buffer.concat([Buffer.from([name.length]), name, Buffer.from(mark)]);
+  assert.ok(payload.length < 128); // one byte of LEB128
+  edit('swarm.wasm', (b) => Buffer.concat([b, Buffer.from([0, payload.length]), payload]));
+  const site = siteOf(folder);
+  execFileSync('cmake', [`-DFOLDER=${dir}`, `-DTEMPLATE=${join(checkout, 'web', 'sw.js')}`,
+                         `-DVERSION=${site.version}`, `-DFILES=${Object.keys(site.files).join(';')}`,
+                         '-P', join(checkout, 'cmake', 'web_site_worker.cmake')]);
+  return dir;
+}
+
+// Records the WebAssembly module the page compiles, for its mark.
+function watchWasm() {
+  for (const name of ['instantiate', 'instantiateStreaming']) {
+    const original = WebAssembly[name];
+    WebAssembly[name] = async (...args) => {
+      const result = await original.apply(WebAssembly, args);
+      window.testWasm = result.module ?? result;
+      return result;
+    };
+  }
+}
+
+// The marks of what the page runs, once it runs; undefined while it does not (loading, or
+// between the two loads of a hand-over).
+async function marksOf(page) {
+  const cdp = await page.createCDPSession();
+  try {
+    return await waitUntil(async () => {
+      const seen = await page.evaluate(() => document.body?.dataset.state === 'running' && window.testWasm && {
+        page: document.querySelector('meta[name="test-build"]')?.content,
+        script: window.testBuild,
+        wasm: new TextDecoder().decode(WebAssembly.Module.customSections(window.testWasm, 'test-build')[0]),
+      }).catch(() => undefined); // a navigation under way
+      if (!seen) return undefined;
+      const { data } = await cdp.send('Page.getAppManifest');
+      return { ...seen, manifest: JSON.parse(data || '{}').test_build };
+    });
+  } finally {
+    await cdp.detach();
+  }
+}
+const all = (mark) => ({ page: mark, script: mark, wasm: mark, manifest: mark });
+
+// The service worker's versions as the browser reports them: versionId -> the statuses seen.
+async function watchWorkers(page) {
+  const cdp = await page.createCDPSession();
+  const versions = new Map();
+  cdp.on('ServiceWorker.workerVersionUpdated', ({ versions: updated }) => {
+    for (const v of updated) {
+      const seen = versions.get(v.versionId) ?? [];
+      if (seen.at(-1) !== v.status) seen.push(v.status);
+      versions.set(v.versionId, seen);
+    }
+  });
+  await cdp.send('ServiceWorker.enable');
+  return versions;
+}
+
+describe('a new build of the site', () => {
+  // Put online in two steps, as an upload of the folder's files one by one is: first the
+  // page, the manifest and the worker of build B with build A's program, then the rest. The
+  // browser keeps A until the whole of B is there; A's pages stay A's to the end; the visit
+  // after the one that found B runs B, every file of it. A copy of A at another path of the
+  // host keeps its own files throughout.
+  test('replaces the kept one at the next visit once all of it is online, never mixed with it', async () => {
+    const a = markedBuild('A');
+    const b = markedBuild('B');
+    const half = join(scratch, 'half');
+    cpSync(a, half, { recursive: true });
+    for (const name of ['index.html', 'manifest.webmanifest', 'sw.js']) cpSync(join(b, name), join(half, name));
+    const server = await serve({ [subPath]: a, '/other/path/': a }, host);
+    try {
+      const other = await openPage(browser, server.url.replace(subPath, '/other/path/'), {}, watchWasm);
+      assert.deepEqual(await marksOf(other.page), all('A'));
+      await workerReady(other.page);
+      await other.page.close();
+
+      const { page, log } = await openPage(browser, server.url, {}, watchWasm);
+      const versions = await watchWorkers(page);
+      assert.deepEqual(await marksOf(page), all('A'));
+      await workerReady(page);
+      const kept = () => page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('swarm ')));
+      const [keptA] = (await kept()).filter((n) => n.endsWith(subPath));
+
+      // Half of B online: the next visit is A's, and the browser's install of B fails.
+      server.routes[subPath] = half;
+      const before = new Set(versions.keys());
+      await page.reload();
+      assert.deepEqual(await marksOf(page), all('A'));
+      const failed = await waitUntil(() => [...versions].find(([id, s]) => !before.has(id) && s.at(-1) === 'redundant'));
+      assert.ok(failed, `the half-uploaded build was kept: ${JSON.stringify([...versions])}`);
+      assert.ok(!failed[1].includes('installed'), `statuses of its worker: ${failed[1]}`);
+
+      // All of B online: the next visit is still A's, found B and keeps it waiting.
+      server.routes[subPath] = b;
+      const beforeB = new Set(versions.keys());
+      await page.reload();
+      assert.deepEqual(await marksOf(page), all('A'));
+      const waiting = await waitUntil(() => [...versions].find(([id, s]) => !beforeB.has(id) && s.at(-1) === 'installed'));
+      assert.ok(waiting, `no worker of B waits: ${JSON.stringify([...versions])}`);
+      // What this page of A asks for now is still A's.
+      const asked = await page.evaluate(() => fetch('swarm.js').then((r) => r.text()).then((t) => t.split('\n')[0]));
+      assert.equal(asked, "window.testBuild = 'A';");
+
+      // The visit after: B, every file.
+      await page.reload();
+      assert.deepEqual(await marksOf(page), all('B'));
+      const keptNow = await kept();
+      assert.equal(keptNow.filter((n) => n.endsWith(subPath)).length, 1, keptNow.join(', '));
+      assert.ok(!keptNow.includes(keptA), `A's cache is left: ${keptNow}`);
+      assert.equal(keptNow.filter((n) => n.endsWith('/other/path/')).length, 1, keptNow.join(', '));
+      assert.deepEqual(log.errors, []);
+      await page.close();
+    } finally {
+      await server.close();
+    }
+  });
+});
