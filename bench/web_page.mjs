@@ -30,7 +30,9 @@
 // The swarm grows as swarm-bench grows it (bench/scene.cpp): from the 200 bodies of setup, one
 // body a frame (the key c or b, by turns) at a pointer going round the window's centre at
 // 120 of its pixels, one turn in 240 frames; then the pointer rests at the centre for 300
-// frames before the sampling.
+// frames before the sampling. In the viewports' table, where frames are so slow that this
+// would take more than 15 s, more bodies a frame, so as to be done by then, and a rest of 5 s
+// at most.
 //
 // The largest N at 60 fps, by swarm-bench's method: the desktop viewport (ratio 1) at sizes
 // 200, 1,000 and 2,000, then doubling until a size does not hold 60 fps (at least 59 frames a
@@ -58,6 +60,7 @@ const setupBodies = 200;
 const settleFrames = 300;
 const holds = 59; // frames a second: what "holds 60 fps" asks of a sampling
 const bisectionStep = 50;
+const growthSeconds = 15; // the viewports' growth to 1,000 at the longest (the largest N's has none)
 const mobile = { isMobile: true, hasTouch: true };
 const desktop = { width: 1400, height: 900 };
 const viewports = [
@@ -135,29 +138,43 @@ function prepare() {
                          draw: Module.stageLastDrawMs() });
   });
   // `presses` bodies, one a frame, at a pointer going round (x, y) at `radius` (CSS pixels),
-  // then the pointer at (x, y); window.grown is true after `rest` more frames.
-  window.grow = (presses, x, y, radius, rest) => {
+  // then the pointer at (x, y) for `rest` frames; window.grown is true after them. Where frames
+  // are so slow that the growth would take longer than `seconds` (a viewport of several
+  // frames a second), as many a frame as it takes to finish by then, and the rest a third of
+  // that at most.
+  window.grow = (presses, x, y, radius, rest, seconds = Infinity) => {
     window.grown = false;
     const canvas = document.getElementById('canvas');
     const move = (px, py) => canvas.dispatchEvent(new MouseEvent('mousemove', {
       clientX: px, clientY: py, screenX: px, screenY: py, bubbles: true }));
-    let frame = 0;
+    const start = performance.now();
+    let frame = 0, pressed = 0, rested = 0, restStart = 0;
     const step = () => {
-      if (frame < presses) {
-        const turn = (2 * Math.PI * frame) / 240;
-        move(x + radius * Math.cos(turn), y + radius * Math.sin(turn));
-        const key = frame % 2 === 0 ? 99 : 98; // c and b by turns, as setup's bodies
-        Module.stageKey(key, true);
-        Module.stageKey(key, false);
-      } else if (frame === presses) {
-        move(x, y);
-      } else if (frame >= presses + rest) {
+      const elapsed = performance.now() - start;
+      if (pressed < presses) {
+        const due = Math.min(presses, Math.max(pressed + 1, Math.ceil((presses * elapsed) / (1000 * seconds))));
+        for (; pressed < due; ++pressed) {
+          const turn = (2 * Math.PI * frame) / 240;
+          move(x + radius * Math.cos(turn), y + radius * Math.sin(turn));
+          const key = pressed % 2 === 0 ? 99 : 98; // c and b by turns, as setup's bodies
+          Module.stageKey(key, true);
+          Module.stageKey(key, false);
+        }
+        if (pressed === presses) {
+          move(x, y);
+          restStart = performance.now();
+        }
+      } else if (rested++ >= rest || performance.now() - restStart > (1000 * seconds) / 3) {
         window.grown = true;
         return;
       }
       ++frame;
       request(step);
     };
+    if (presses === 0) {
+      move(x, y);
+      restStart = start;
+    }
     request(step);
   };
 }
@@ -205,11 +222,12 @@ async function openAt(browser, server, build, viewport) {
   return { page, box };
 }
 
-// Grows the swarm from setup to `size` and lets it settle, the pointer at the window's centre.
-async function growTo(page, box, size) {
+// Grows the swarm from setup to `size` and lets it settle, the pointer at the window's centre;
+// within about `seconds` where frames are slow.
+async function growTo(page, box, size, seconds = Infinity) {
   const scale = box.width / 1280; // CSS pixels to the window's
   await page.evaluate((...a) => window.grow(...a), size - setupBodies, box.left + box.width / 2,
-                      box.top + box.height / 2, 120 * scale, settleFrames);
+                      box.top + box.height / 2, 120 * scale, settleFrames, seconds);
   // At a few frames a second on a loaded machine, a large swarm takes minutes.
   await waitUntil(() => page.evaluate(() => window.grown), 30 * 60_000, 500);
   const bodies = await waitUntil(async () => (await bodiesOnPage(page)) === size, 10_000, 200);
@@ -222,13 +240,15 @@ async function loadAt(browser, server, build, viewport) {
   const { page, box } = await openAt(browser, server, build, viewport);
   try {
     const firstFrame = await page.evaluate(() => window.firstFrameAt);
-    await growTo(page, box, setupBodies);
+    await growTo(page, box, setupBodies, growthSeconds);
     const small = await measure(page);
     const shown = await page.$eval('#canvas', (c) => `${c.width}x${c.height}`);
     const samples = await page.evaluate(() => window.gl.getParameter(window.gl.SAMPLES));
     const css = `${Math.round(box.width)}x${Math.round(box.height)}`;
-    await growTo(page, box, grownTo);
+    await growTo(page, box, grownTo, growthSeconds);
     const large = await measure(page);
+    console.error(`web_page: ${viewport.name}, ${build.name}: ${small.fps.toFixed(1)} fps at ` +
+                  `${setupBodies}, ${large.fps.toFixed(1)} at ${grownTo}`);
     return { firstFrame, framebuffer: shown, samples, css, at: { [setupBodies]: small, [grownTo]: large } };
   } finally {
     await page.close();

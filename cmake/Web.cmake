@@ -120,6 +120,9 @@ endfunction()
 #   swarm.js, swarm.wasm   the target, named so whatever the target's name;
 #   manifest.webmanifest   what a browser installs (web/manifest.webmanifest);
 #   screenshot.png         the README's still, for a link's preview in a chat;
+#   favicon.ico, swarm-192.png, swarm-512.png, swarm-maskable-192.png,
+#   swarm-maskable-512.png the icons (cmake/Icon.cmake): the page's, the manifest's, and the
+#                          maskable ones, which a phone crops to its own shape;
 #   sw.js                  the service worker (web/sw.js), written last, naming the build
 #                          from the content of all the others (cmake/web_site_worker.cmake).
 # The page and the manifest are configured with the sketch's background, the description,
@@ -146,12 +149,21 @@ function(swarm_web_site target folder)
   set(SWARM_WEB_DESCRIPTION "A physics toy: circles and blocks swarm in a ring round your pointer or finger. Hold it down to widen the ring; add more of them with the keys or the buttons.")
   configure_file("${web}/index.html" "${folder}/index.html" @ONLY)
   configure_file("${web}/manifest.webmanifest" "${folder}/manifest.webmanifest" @ONLY)
-  set(copied "${folder}/screenshot.png")
-  add_custom_command(OUTPUT ${copied}
-    COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/docs/screenshot.png" ${copied}
-    DEPENDS "${PROJECT_SOURCE_DIR}/docs/screenshot.png"
-    VERBATIM)
-  set(files index.html swarm.js swarm.wasm manifest.webmanifest screenshot.png)
+  set(pictures "${PROJECT_SOURCE_DIR}/docs/screenshot.png" "${SWARM_ICON_DIR}/favicon.ico")
+  foreach(name swarm-192 swarm-512 swarm-maskable-192 swarm-maskable-512)
+    list(APPEND pictures "${SWARM_ICON_DIR}/${name}.png")
+  endforeach()
+  set(copied "")
+  set(files index.html swarm.js swarm.wasm manifest.webmanifest)
+  foreach(picture IN LISTS pictures)
+    get_filename_component(name "${picture}" NAME)
+    add_custom_command(OUTPUT "${folder}/${name}"
+      COMMAND ${CMAKE_COMMAND} -E copy "${picture}" "${folder}/${name}"
+      DEPENDS "${picture}" swarm_icon
+      VERBATIM)
+    list(APPEND copied "${folder}/${name}")
+    list(APPEND files "${name}")
+  endforeach()
   add_custom_command(OUTPUT "${folder}/sw.js"
     COMMAND ${CMAKE_COMMAND} "-DFOLDER=${folder}" "-DTEMPLATE=${web}/sw.js"
             "-DVERSION=${PROJECT_VERSION}" "-DFILES=${files}"

@@ -3,9 +3,9 @@
 #   cmake -DFOLDER=dir -DTEMPLATE=web/sw.js -DVERSION=x.y.z -DFILES="index.html;swarm.js;..."
 #         -P web_site_worker.cmake
 # FILES are the folder's files the page needs, named relative to it; FOLDER/sw.js is written.
-# The build is named from their content: the SHA-256 of every file's name and SHA-256, so that
-# any change to any of them makes a new build (and a new worker, which the browser installs),
-# and the same files make the same one. The worker checks each file it fetches against its
+# The build is named from the version and the files' content (the SHA-256 of every file's name
+# and SHA-256), so that any change to any of them makes a new build (and a new worker, which
+# the browser installs), and the same files make the same one. The worker checks each file it fetches against its
 # SHA-256 here, so that a host caught half-way through an upload is never kept as a build.
 cmake_minimum_required(VERSION 3.21)
 foreach(variable FOLDER TEMPLATE VERSION FILES)
@@ -27,6 +27,7 @@ foreach(name IN LISTS FILES)
 endforeach()
 string(SHA256 build "${listing}")
 string(SUBSTRING "${build}" 0 16 build)
+set(build "${VERSION}-${build}")
 list(JOIN entries ",\n" entries)
 
 file(READ "${TEMPLATE}" template)

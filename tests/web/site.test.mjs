@@ -60,8 +60,9 @@ after(async () => {
 describe('the site', () => {
   test('served from a sub-path it starts the toy, asks only for its own files there, and holds only them', async () => {
     const names = readdirSync(folder).sort();
-    assert.deepEqual(names, ['index.html', 'manifest.webmanifest', 'screenshot.png', 'sw.js',
-                             'swarm.js', 'swarm.wasm']);
+    assert.deepEqual(names, ['favicon.ico', 'index.html', 'manifest.webmanifest', 'screenshot.png',
+                             'sw.js', 'swarm-192.png', 'swarm-512.png', 'swarm-maskable-192.png',
+                             'swarm-maskable-512.png', 'swarm.js', 'swarm.wasm']);
     assert.deepEqual(Object.keys(siteOf(folder).files).sort(), names.filter((n) => n !== 'sw.js'),
                      'the worker does not keep every file of the folder');
     // Addresses written in the page and the manifest: none starts at a host's root or names
@@ -230,12 +231,12 @@ async function watchWorkers(page) {
 describe('a new build of the site', () => {
   // Put online in two steps, as an upload of the folder's files one by one is: first the
   // page, the manifest and the worker of build B with build A's program, then the rest. The
-  // browser keeps A until the whole of B is there; A's pages stay A's to the end; the visit
-  // after the one that found B runs B, every file of it. A copy of A at another path of the
-  // host keeps its own files throughout.
+  // browser keeps A until the whole of B is there; a page of A open meanwhile gets A's files
+  // to the end; the visit after the one that found B runs B, every file of it. A third build,
+  // C, removes A's files and keeps B's, which a page of B may still be loading. A copy of A at
+  // another path of the host keeps its own files throughout.
   test('replaces the kept one at the next visit once all of it is online, never mixed with it', async () => {
-    const a = markedBuild('A');
-    const b = markedBuild('B');
+    const [a, b, c] = ['A', 'B', 'C'].map(markedBuild);
     const half = join(scratch, 'half');
     cpSync(a, half, { recursive: true });
     for (const name of ['index.html', 'manifest.webmanifest', 'sw.js']) cpSync(join(b, name), join(half, name));
@@ -250,36 +251,56 @@ describe('a new build of the site', () => {
       const versions = await watchWorkers(page);
       assert.deepEqual(await marksOf(page), all('A'));
       await workerReady(page);
-      const kept = () => page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('swarm ')));
-      const [keptA] = (await kept()).filter((n) => n.endsWith(subPath));
+      const kept = async (where) => (await page.evaluate(() => caches.keys()))
+        .filter((n) => n.startsWith('swarm ') && n.endsWith(where)).map((n) => n.split(' ')[1]);
+      const buildOf = (dir) => siteOf(dir).build;
+      const newVersion = async (status) => {
+        const seen = new Set(versions.keys());
+        await page.reload();
+        assert.deepEqual(await marksOf(page), all(current), `the visit that finds the next build`);
+        const found = await waitUntil(() => [...versions].find(([id, s]) => !seen.has(id) && s.at(-1) === status));
+        assert.ok(found, `no new worker ${status}: ${JSON.stringify([...versions])}`);
+        return found[1];
+      };
+      let current = 'A';
 
-      // Half of B online: the next visit is A's, and the browser's install of B fails.
+      // Half of B online: the install of B fails, and nothing of B is kept.
       server.routes[subPath] = half;
-      const before = new Set(versions.keys());
-      await page.reload();
-      assert.deepEqual(await marksOf(page), all('A'));
-      const failed = await waitUntil(() => [...versions].find(([id, s]) => !before.has(id) && s.at(-1) === 'redundant'));
-      assert.ok(failed, `the half-uploaded build was kept: ${JSON.stringify([...versions])}`);
-      assert.ok(!failed[1].includes('installed'), `statuses of its worker: ${failed[1]}`);
+      const failed = await newVersion('redundant');
+      assert.ok(!failed.includes('installed'), `the half-uploaded build was kept: ${failed}`);
+      assert.deepEqual(await kept(subPath), [buildOf(a)]);
 
-      // All of B online: the next visit is still A's, found B and keeps it waiting.
+      // All of B online: a visit is A's and finds B, which takes over while that page of A is
+      // still loading (held before it asks for its WebAssembly); the rest of it is still A's.
       server.routes[subPath] = b;
-      const beforeB = new Set(versions.keys());
-      await page.reload();
-      assert.deepEqual(await marksOf(page), all('A'));
-      const waiting = await waitUntil(() => [...versions].find(([id, s]) => !beforeB.has(id) && s.at(-1) === 'installed'));
-      assert.ok(waiting, `no worker of B waits: ${JSON.stringify([...versions])}`);
-      // What this page of A asks for now is still A's.
-      const asked = await page.evaluate(() => fetch('swarm.js').then((r) => r.text()).then((t) => t.split('\n')[0]));
-      assert.equal(asked, "window.testBuild = 'A';");
-
-      // The visit after: B, every file.
+      const seen = new Set(versions.keys());
+      const loading = await openPage(browser, server.url, {}, () => {
+        const fetchNow = window.fetch;
+        window.fetch = async (...args) => {
+          if (/swarm\.wasm/.test(String(args[0]?.url ?? args[0]))) await new Promise((go) => { window.letGo = go; });
+          return fetchNow.apply(window, args);
+        };
+      });
+      await loading.page.evaluate(watchWasm);
+      const took = await waitUntil(() => [...versions].find(([id, s]) => !seen.has(id) && s.at(-1) === 'activated'));
+      assert.ok(took, `B did not take over: ${JSON.stringify([...versions])}`);
+      await loading.page.waitForFunction(() => window.letGo, { polling: 50 });
+      await loading.page.evaluate(() => window.letGo());
+      assert.deepEqual(await marksOf(loading.page), all('A'), 'the page of A that was loading');
+      await loading.page.close();
+      // The visit after: B, every file, with A's files kept for A's pages.
       await page.reload();
       assert.deepEqual(await marksOf(page), all('B'));
-      const keptNow = await kept();
-      assert.equal(keptNow.filter((n) => n.endsWith(subPath)).length, 1, keptNow.join(', '));
-      assert.ok(!keptNow.includes(keptA), `A's cache is left: ${keptNow}`);
-      assert.equal(keptNow.filter((n) => n.endsWith('/other/path/')).length, 1, keptNow.join(', '));
+      current = 'B';
+      assert.deepEqual(await kept(subPath), [buildOf(a), buildOf(b)]);
+
+      // C: the next visit but one runs C; A's files go, B's stay.
+      server.routes[subPath] = c;
+      await newVersion('activated');
+      await page.reload();
+      assert.deepEqual(await marksOf(page), all('C'));
+      assert.deepEqual(await kept(subPath), [buildOf(b), buildOf(c)]);
+      assert.deepEqual(await kept('/other/path/'), [buildOf(a)]);
       assert.deepEqual(log.errors, []);
       await page.close();
     } finally {
