@@ -42,6 +42,24 @@ export async function openSwarm(session, viewport, { readable = true } = {}) {
   return opened;
 }
 
+// The most framebuffer pixels the page gives a window pixel at device pixel ratio `ratio`:
+// more no longer show. The one place the tests state the page's cap.
+export const framebufferCap = (ratio) => ratio;
+
+// Checks that the framebuffer of a canvas shown as `shown` (canvasPicture) at `ratio` has the
+// device pixels the picture covers, never more, and never more than the cap allows: within a
+// pixel of the smaller of the two, in the window's aspect.
+export function assertFramebuffer(shown, ratio, name) {
+  const picture = Math.min(shown.width, (shown.height * shown.windowWidth) / shown.windowHeight);
+  const scale = Math.min((picture * ratio) / shown.windowWidth, framebufferCap(ratio));
+  const want = [shown.windowWidth * scale, shown.windowHeight * scale];
+  const has = [shown.framebufferWidth, shown.framebufferHeight];
+  assert.ok(has.every((n, i) => n <= Math.round(want[i]) && n >= Math.round(want[i]) - 1) &&
+            has[0] <= Math.round(shown.width * ratio) && has[1] <= Math.round(shown.height * ratio),
+            `${name}: framebuffer ${has.join(' x ')} for ${shown.width} x ${shown.height} CSS ` +
+            `pixels at ratio ${ratio}, where ${want.map(Math.round).join(' x ')} is wanted`);
+}
+
 // The page fills the screen with the canvas and its controls.
 export const isFullscreen = (page) => page.evaluate(
     () => document.fullscreenElement?.contains(document.getElementById('canvas')) ?? false);
