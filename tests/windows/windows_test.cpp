@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <set>
@@ -28,6 +29,7 @@ namespace {
 const std::string build = SWARM_WINDOWS_BUILD_DIR;
 const std::string program = build + "/app/swarm.exe";
 const std::string watched = build + "/tests/windows/swarm_watched.exe";
+const std::string randomValues = build + "/tests/windows/random_values.exe";
 
 constexpr int circleColor = 0xF6C738;
 constexpr int rectColor = 0xBF2545;
@@ -308,6 +310,38 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowsEnding,
                          ::testing::Values(Ending{"taskkill", false}, Ending{"CtrlC", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- What Windows' rand() gives -------------------------------------------------------------
+
+// Windows' rand() gives 15 bits; stage::random makes its 31 bits from three of its values, so
+// the bodies' sizes spread over their whole range as on Linux: a quarter of them in each
+// quarter of it, and hardly two alike.
+TEST_F(WindowsProgram, RandomValuesSpreadOverTheWholeRangeInFineSteps) {
+    ASSERT_TRUE(fileExists(randomValues)) << randomValues << " is missing: run scripts/windows.sh";
+    constexpr int count = 20000;
+    run = std::make_unique<SwarmRun>(
+        server, std::vector<std::string>{"wine", randomValues, std::to_string(count)});
+    const std::optional<int> status = run->waitForExit(Seconds(60));
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << run->standardError();
+    std::vector<double> values;
+    for (const std::string& line : linesOf(run->standardOutput())) {
+        values.push_back(std::stod(line));
+    }
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(count));
+    int quarters[4] = {};
+    for (double v : values) {
+        ASSERT_TRUE(v >= 0.0 && v < 1.0) << v;
+        ++quarters[static_cast<int>(v * 4)];
+    }
+    // 25 % each; the spread of a quarter's share over 20,000 values is 0.3 %.
+    for (int q = 0; q < 4; ++q) {
+        EXPECT_NEAR(quarters[q], count / 4, count / 50) << "quarter " << q;
+    }
+    // 15 bits give 32,768 values, of which 20,000 draws repeat some 5,000.
+    const std::set<double> distinct(values.begin(), values.end());
+    EXPECT_GT(distinct.size(), static_cast<std::size_t>(count - 100));
+}
+
 // --- The outside world ------------------------------------------------------------------------
 
 TEST_F(WindowsProgram, WithoutOpenGL21ItEndsWithOneLineAndStatus1) {
@@ -382,6 +416,41 @@ TEST(WindowsBuild, Box2DsFloatSineAndCosineAreNotTheX87s) {
             << function << " is the x87's:\n"
             << code;
     }
+}
+
+// Notepad before Windows 10 (1809) shows a text whose lines end in a bare LF as one line.
+TEST(WindowsBuild, EveryTextInTheArchiveEndsItsLinesWithCrlf) {
+    const std::string zip = build + "/swarm-windows.zip";
+    ASSERT_TRUE(fileExists(zip)) << zip << " is missing: run scripts/windows.sh";
+    char folder[] = "/tmp/swarm-zip-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string unpacked = folder;
+    commandOutput("cd '" + unpacked + "' && cmake -E tar xf '" + zip + "'");
+    std::vector<std::string> texts;
+    for (const std::string& entry : linesOf(commandOutput("cmake -E tar tf '" + zip + "'"))) {
+        if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".txt") == 0) {
+            texts.push_back(entry);
+        }
+    }
+    EXPECT_TRUE(std::count(texts.begin(), texts.end(), "swarm/README.txt")) << join(texts);
+    for (const std::string& text : texts) {
+        std::ifstream in(unpacked + "/" + text, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), 2u) << text;
+        std::size_t bare = 0, lines = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\n') {
+                ++lines;
+                bare += i == 0 || bytes[i - 1] != '\r';
+            }
+        }
+        EXPECT_EQ(bare, 0u) << text << ": " << bare << " of its " << lines
+                            << " lines end in a bare LF";
+        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << text << " does not end with CRLF";
+        EXPECT_EQ(bytes.find("\r\r"), std::string::npos) << text << " has a doubled CR";
+    }
+    commandOutput("rm -rf '" + unpacked + "'");
 }
 
 TEST(WindowsBuild, TheArchiveHoldsTheProgramItsReadmeAndTheLicences) {
