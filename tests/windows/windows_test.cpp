@@ -30,6 +30,7 @@ const std::string build = SWARM_WINDOWS_BUILD_DIR;
 const std::string program = build + "/app/swarm.exe";
 const std::string watched = build + "/tests/windows/swarm_watched.exe";
 const std::string randomValues = build + "/tests/windows/random_values.exe";
+const std::string consoleEvent = build + "/tests/windows/console_event.exe";
 
 constexpr int circleColor = 0xF6C738;
 constexpr int rectColor = 0xBF2545;
@@ -67,9 +68,12 @@ protected:
                    std::to_string(XServer::screenHeight - 5));
     }
 
-    // Starts `binary` under Wine and waits until its overlay reads.
-    void start(const std::string& binary = program) {
-        run = std::make_unique<SwarmRun>(server, std::vector<std::string>{"wine", binary});
+    // Starts `binary` under Wine with `arguments` and waits until its overlay reads.
+    void start(const std::string& binary = program,
+               const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> command = {"wine", binary};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        run = std::make_unique<SwarmRun>(server, command);
         ASSERT_FALSE(run->waitForWindow(Seconds(30)).empty()) << "no window; stderr:\n"
                                                               << run->standardError();
         ASSERT_TRUE(waitUntil(
@@ -115,6 +119,34 @@ protected:
                 return lastMedian >= low && lastMedian <= high;
             },
             timeout, Seconds(0.2));
+    }
+
+    // The watched program ended with status 0 once the loop had stopped, after every body and
+    // then the world were released.
+    void expectEndedAfterEveryBodyIsReleased() {
+        const std::optional<int> status = run->waitForExit(Seconds(20));
+        ASSERT_TRUE(status) << "still running";
+        ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << run->standardError();
+
+        const std::string out = run->standardOutput();
+        const std::vector<std::string> lines = linesOf(out);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m,
+                                      std::regex("watched: frames (\\d+), bodies at exit (\\d+), "
+                                                 "sketch released (yes|no)")))
+            << out;
+        EXPECT_EQ(m[2], "200") << out;
+        EXPECT_EQ(m[3], "yes") << out;
+        const std::regex released("\\[verbose\\] ~PhysicsShape\\(0x[0-9a-f]+\\)");
+        std::set<std::string> addresses;
+        for (const std::string& line : lines) {
+            if (std::regex_match(line, released)) {
+                addresses.insert(line);
+            }
+        }
+        EXPECT_EQ(addresses.size(), 200u) << out;
+        EXPECT_EQ(out.find("middle of a step"), std::string::npos) << out;
     }
 
     // Members end in reverse: the program, then the slot's Wine processes, then the server.
@@ -281,34 +313,45 @@ TEST_P(WindowsEnding, EndsWithStatus0AfterEveryBodyIsReleased) {
     } else {
         EXPECT_EQ(slot->wine("taskkill /im swarm_watched.exe"), 0);
     }
-    const std::optional<int> status = run->waitForExit(Seconds(20));
-    ASSERT_TRUE(status) << "still running";
-    ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << run->standardError();
-
-    const std::string out = run->standardOutput();
-    const std::vector<std::string> lines = linesOf(out);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m,
-                                  std::regex("watched: frames (\\d+), bodies at exit (\\d+), "
-                                             "sketch released (yes|no)")))
-        << out;
-    EXPECT_EQ(m[2], "200") << out;
-    EXPECT_EQ(m[3], "yes") << out;
-    const std::regex released("\\[verbose\\] ~PhysicsShape\\(0x[0-9a-f]+\\)");
-    std::set<std::string> addresses;
-    for (const std::string& line : lines) {
-        if (std::regex_match(line, released)) {
-            addresses.insert(line);
-        }
-    }
-    EXPECT_EQ(addresses.size(), 200u) << out;
-    EXPECT_EQ(out.find("middle of a step"), std::string::npos) << out;
+    expectEndedAfterEveryBodyIsReleased();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowsEnding,
                          ::testing::Values(Ending{"taskkill", false}, Ending{"CtrlC", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Windows ends the process as soon as the console's handler returns from closing the console,
+// logging off or shutting down (console_event.exe delivers each and then does as Windows
+// does): the handler must hold the process until the loop has released everything.
+class WindowsConsoleEvent : public WindowsProgram,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowsConsoleEvent, EndsWithStatus0AfterEveryBodyIsReleased) {
+    ASSERT_TRUE(fileExists(consoleEvent)) << consoleEvent << " is missing: run scripts/windows.sh";
+    start(watched);
+    EXPECT_EQ(slot->wine("'" + consoleEvent + "' swarm_watched.exe " + GetParam()), 0)
+        << "the program was still running when its handler returned";
+    expectEndedAfterEveryBodyIsReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, WindowsConsoleEvent,
+                         ::testing::Values("close", "logoff", "shutdown"));
+
+// The first Ctrl+C asks the loop to end; one more while it is ending is the system's again,
+// which ends the process at once (the ending here held up for a minute).
+TEST_F(WindowsProgram, ASecondCtrlCWhileTheProgramIsEndingEndsItAtOnce) {
+    start(watched, {"--slow-ending"});
+    run->signal(SIGINT);
+    ASSERT_TRUE(waitUntil(
+        [&] { return run->standardOutput().find("watched: ending") != std::string::npos; },
+        Seconds(20)))
+        << run->standardOutput();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->waitForExit(Seconds(30))) << "still ending after the second Ctrl+C";
+    EXPECT_EQ(run->standardOutput().find("watched: frames"), std::string::npos)
+        << "it went on ending:\n"
+        << run->standardOutput();
+}
 
 // --- What Windows' rand() gives -------------------------------------------------------------
 
