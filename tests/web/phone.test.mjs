@@ -114,6 +114,17 @@ describe('the swarm on a phone', () => {
   }, label);
   const tap = async (page, point) => (await touchAndHoldAt(page, point))();
   const count = async (page) => Number(/Total Bodies: (\d+)/.exec((await layout(page)).says ?? '')?.[1] ?? -1);
+  // The count once it has stopped changing: the same over a second of the page's text, which
+  // follows the frames a few times a second, however slowly a busy machine draws them.
+  const settledCount = async (page) => {
+    let last = await count(page), since = Date.now();
+    await waitUntil(async () => {
+      const now = await count(page);
+      if (now !== last) [last, since] = [now, Date.now()];
+      return Date.now() - since >= 1000;
+    }, 20_000, 100);
+    return last;
+  };
 
   // A tap on the canvas leaves the pointer there, and the ring round it; the circle appears
   // in the ring's empty middle before the swarm's push takes it out. Far from the corner, where
@@ -151,9 +162,7 @@ describe('the swarm on a phone', () => {
     const lift = await touchAndHoldAt(page, await buttonPoint(page, 'Circle'));
     await new Promise((done) => setTimeout(done, 1500));
     await lift();
-    // The page's text follows the count a few times a second.
-    await new Promise((done) => setTimeout(done, 1000));
-    const held = await count(page);
+    const held = await settledCount(page);
     assert.ok(held > 205, `bodies after holding Circle: ${held}`);
     await new Promise((done) => setTimeout(done, 1000));
     assert.equal(await count(page), held, 'it went on adding after the finger lifted');
