@@ -172,6 +172,10 @@ TEST_P(LargestN, IsAMeasuredSizeThatFitsWithinAStepOfOneThatMisses) {
         bench::findLargest(frames, budget, step, [&](int size, int from) -> double {
             measured.push_back(size);
             EXPECT_FALSE(frames.count(size)) << size << " measured twice";
+            const auto [fitSoFar, overSoFar] = bench::bracket(frames, budget);
+            EXPECT_TRUE(overSoFar == 0 || overSoFar - fitSoFar > step)
+                << size << " measured once " << fitSoFar << " and " << overSoFar
+                << " were close enough";
             EXPECT_EQ(from, bench::bracket(frames, budget).first) << "grown for " << size;
             EXPECT_LT(from, size);
             return c.frameMs(size);
@@ -221,6 +225,30 @@ INSTANTIATE_TEST_SUITE_P(
                                  return n;
                              }()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// While every size fits, each next size is twice the largest, up to the largest searched.
+TEST(LargestNSearch, DoublesTheLargestSizeWhileEverySizeFitsUpToTheLargestSearched) {
+    bench::Frames frames;
+    for (int size : grid) {
+        frames[size] = 1.0;
+    }
+    std::vector<int> measured;
+    const auto [fit, over] = bench::findLargest(frames, budget, step, [&](int size, int) {
+        measured.push_back(size);
+        return 1.0;
+    });
+    EXPECT_EQ(measured, (std::vector<int>{4000, 8000, 16000, 32000, 64000, 128000}));
+    EXPECT_EQ(fit, 128000);
+    EXPECT_EQ(over, 0);
+}
+
+// A bracket exactly `step` wide is narrow enough.
+TEST(LargestNSearch, EndsWhenTheBracketIsAStepWide) {
+    bench::Frames frames = {{1000, 10.0}, {1050, 20.0}};
+    EXPECT_EQ(bench::nextSize(frames, budget, step), 0);
+    frames = {{1000, 10.0}, {1060, 20.0}};
+    EXPECT_EQ(bench::nextSize(frames, budget, step), 1030);
+}
 
 // A size that could not be measured ends the search with what was measured.
 TEST(LargestNSearch, StopsAtASizeThatCouldNotBeMeasured) {
