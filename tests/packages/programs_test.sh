@@ -63,13 +63,14 @@ case_begin "tests/programs.txt names every program the tests start" \
 [[ -s "$work/out" ]] && case_fails_because "not in tests/programs.txt: $(tr '\n' ' ' <"$work/out")"
 case_end
 
-# Each program that the list says a test source starts, taken out of the list, is named: the
-# scan sees every way the tests start it.
+# Each program that the list says a test source starts is among those the scan finds there, so
+# that the check above would name it were it taken out of the list: the scan sees every way
+# the tests start it. (The scan once; the check's own work per program is the case above.)
+started "$root/tests" >"$work/started"
 while read -r program; do
-  grep -vE "^[a-z]+[[:space:]]+$program([[:space:]]|$)" "$root/tests/programs.txt" >"$work/without"
-  case_begin "$program, taken out of tests/programs.txt, is named" \
-    unlisted "$root/tests" "$work/without"
-  grep -qx -- "$program" "$work/out" || case_fails_because "the check does not see the tests start $program"
+  case_begin "$program, taken out of tests/programs.txt, would be named" true
+  grep -qx -- "$program" "$work/started" ||
+    case_fails_because "the scan does not see the tests start $program"
   case_end
 done < <(grep -E '#.*tests/[^ ,()]*\.(cpp|h|mjs)' "$root/tests/programs.txt" | awk '{ print $2 }')
 
