@@ -266,22 +266,27 @@ async function fpsAt(browser, server, build, size) {
   }
 }
 
-// The largest N, one size at a time: next() gives the next size to measure, or undefined
-// once the answer is known; record(size, fps) takes its measure.
+// The largest N, one size at a time, as swarm-bench's search (bench/largest_n.h): next()
+// gives the next size to measure, or undefined once the answer is known; record(size, fps)
+// takes its measure.
 function largestSearch() {
   const measured = new Map(); // size -> fps
   const fits = () => [...measured].filter(([, fps]) => fps >= holds).map(([n]) => n);
   const misses = () => [...measured].filter(([, fps]) => fps < holds).map(([n]) => n);
+  const following = () => {
+    for (const size of [200, 1000, 2000]) if (!measured.has(size)) return size;
+    const fit = Math.max(0, ...fits());
+    const over = Math.min(Infinity, ...misses().filter((n) => n > fit));
+    if (fit === 0) return undefined; // not even setup's 200
+    if (over === Infinity) return fit * 2;
+    if (over - fit <= bisectionStep) return undefined;
+    return Math.floor((fit + over) / 20) * 10;
+  };
   return {
     measured,
     next() {
-      for (const size of [200, 1000, 2000]) if (!measured.has(size)) return size;
-      const fit = Math.max(0, ...fits());
-      const over = Math.min(Infinity, ...misses().filter((n) => n > fit));
-      if (fit === 0) return undefined; // not even setup's 200
-      if (over === Infinity) return fit * 2;
-      if (over - fit <= bisectionStep) return undefined;
-      return Math.floor((fit + over) / 20) * 10;
+      const size = following();
+      return measured.has(size) ? undefined : size; // else measured again and again
     },
     record(size, fps) { measured.set(size, fps); },
     answer() {
