@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
+import { PNG } from 'pngjs';
 import {
   canvasPicture, launch, movePointer, openPage, serve, statusText, waitForState, waitUntil,
 } from './harness.mjs';
@@ -41,10 +42,15 @@ async function bodiesOnScreen(page) {
 }
 
 // The service worker of the page's scope, once it is the active one.
-const workerReady = (page) => page.evaluate(async () => {
-  const registration = await navigator.serviceWorker.ready;
-  return { scope: registration.scope, script: registration.active.scriptURL };
-});
+async function workerReady(page) {
+  const active = await page.waitForFunction(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return registration?.active?.state === 'activated' &&
+           { scope: registration.scope, script: registration.active.scriptURL };
+  }, { polling: 100, timeout: 20_000 }).catch(() => undefined);
+  assert.ok(active, 'no service worker became the page\'s');
+  return active.jsonValue();
+}
 
 let browser;
 let scratch;
@@ -94,6 +100,34 @@ describe('the site', () => {
       await server.close();
     }
   });
+
+  // What a chat shows of a link (Open Graph), what a search shows (the description), and the
+  // tab's icon: all the page's own, and the picture the README's still, at the size it says.
+  test('a link to it has a title, a description, a preview picture and an icon', async () => {
+    const page = readFileSync(join(folder, 'index.html'), 'utf8');
+    const meta = (key) => new RegExp(`<meta (?:name|property)="${key}" content="([^"]*)"`).exec(page)?.[1];
+    assert.equal(/<title>([^<]*)<\/title>/.exec(page)?.[1], 'swarm');
+    assert.equal(meta('og:title'), 'swarm');
+    const description = meta('description');
+    assert.ok(description?.length > 40, `description: ${description}`);
+    assert.equal(meta('og:description'), description);
+    assert.equal(meta('og:type'), 'website');
+    const image = meta('og:image');
+    assert.deepEqual(readFileSync(join(folder, image)), readFileSync(join(checkout, 'docs', 'screenshot.png')),
+                     `${image} is not the README's still`);
+    const png = PNG.sync.read(readFileSync(join(folder, image)));
+    assert.deepEqual([meta('og:image:width'), meta('og:image:height')], [String(png.width), String(png.height)]);
+    assert.equal(meta('og:image:type'), 'image/png');
+    assert.ok(meta('og:image:alt'), 'no words for the picture');
+    // The icon: an .ico of the sizes the link names (ICONDIR, then 16-byte entries whose
+    // first byte is the width, 0 for 256).
+    const icon = /<link rel="icon" href="([^"]*)" sizes="([^"]*)"/.exec(page);
+    assert.ok(icon, 'no icon link');
+    const ico = readFileSync(join(folder, icon[1]));
+    assert.deepEqual([ico.readUInt16LE(0), ico.readUInt16LE(2)], [0, 1], `${icon[1]} is no .ico`);
+    const sizes = Array.from({ length: ico.readUInt16LE(4) }, (_, i) => ico[6 + 16 * i] || 256);
+    assert.equal(icon[2], sizes.map((n) => `${n}x${n}`).join(' '));
+  });
 });
 
 describe('the site kept by the browser', () => {
@@ -131,6 +165,32 @@ describe('the site kept by the browser', () => {
       await page.close();
     } finally {
       await server.close();
+    }
+  });
+
+  // Storage the browser takes back (a phone short of space, a browser clearing a site unused
+  // for weeks): the next visit with the network keeps the build again, and the one after
+  // starts with no network.
+  test('a kept build the browser threw away is kept again at the next visit', async () => {
+    const server = await serve({ [subPath]: folder }, host);
+    let closed = false;
+    try {
+      const { page, log } = await openPage(browser, server.url);
+      await waitForState(page, 'running');
+      await workerReady(page);
+      await page.evaluate(async () => Promise.all((await caches.keys()).map((n) => caches.delete(n))));
+      await page.reload();
+      assert.equal(await bodiesOnScreen(page), 200);
+      const kept = await waitUntil(() => page.evaluate(async () => (await caches.keys()).length === 1));
+      assert.ok(kept, 'the build was not kept again');
+      await server.close();
+      closed = true;
+      await page.reload();
+      assert.equal(await bodiesOnScreen(page), 200);
+      assert.deepEqual(log.errors, []);
+      await page.close();
+    } finally {
+      if (!closed) await server.close();
     }
   });
 
