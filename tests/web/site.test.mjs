@@ -211,6 +211,9 @@ describe('the site kept by the browser', () => {
       const median = await ringSettles(page, 640, 360, 170, 245);
       assert.ok(inRange(median, 170, 245), `median distance ${median}`);
       assert.deepEqual(log.errors, []);
+      // The folder's other files open as themselves: a chat's preview picture, opened.
+      const picture = await page.goto(`${server.url}screenshot.png`);
+      assert.deepEqual([picture.status(), picture.headers()['content-type']], [200, 'image/png']);
       await page.close();
     } finally {
       if (!closed) await server.close();

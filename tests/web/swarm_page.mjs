@@ -43,9 +43,9 @@ export async function openSwarm(session, viewport, { readable = true } = {}) {
 }
 
 // The most framebuffer pixels the page gives a window pixel at device pixel ratio `ratio`:
-// more no longer show. The one place the tests state the page's cap: 3840 x 2160 pixels at
-// most, three to each of the 1280 x 720 window's.
-export const framebufferCap = (ratio) => Math.min(ratio, 3);
+// more no longer show. The one place the tests state the page's cap: two, 2560 x 1440 for the
+// 1280 x 720 window.
+export const framebufferCap = (ratio) => Math.min(ratio, 2);
 
 // Checks that the framebuffer of a canvas shown as `shown` (canvasPicture) at `ratio` has the
 // device pixels the picture covers, never more, and never more than the cap allows: within a

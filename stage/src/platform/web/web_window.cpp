@@ -4,10 +4,11 @@
 // The window the program sees is the size it asked for (1280 x 720 for the sketch) at every
 // size the page shows the canvas, every device pixel ratio and zoom, and in full screen, so
 // that every size and pointer position is the same as on the desktop. The canvas's size on
-// the page is the page's (web/swarm.html fits it to the viewport, and the browser
+// the page is the page's (web/index.html fits it to the viewport, and the browser
 // letterboxes it in full screen); its framebuffer has the device pixels the picture covers
-// there, at most the window's size times devicePixelRatio, and the renderer scales the
-// window's view onto it, so that a dense screen still gets sharp edges and text.
+// there, at most the window's size times devicePixelRatio (and twice the window's size), and
+// the renderer scales the window's view onto it, so that a dense screen still gets sharp edges
+// and text.
 #include "core/context.h"
 #include "platform/backend_events.h"
 #include "platform/platform.h"
@@ -93,16 +94,18 @@ EM_JS(void, exitDocumentFullscreen, (), {
 EM_JS(void, setDocumentTitle, (const char* title), { document.title = UTF8ToString(title); });
 // clang-format on
 
-// At most this many pixels in the framebuffer: 3840 x 2160, a 4K screen's, which is the
-// sketch's 1280 x 720 at three device pixels to each of its own. Past that, more pixels show
-// nothing more: the window's thinnest lines and its glyphs already span three or more of them,
-// and the browser scales the picture the rest of the way smoothly. Each pixel is filled every
-// frame, on the CPU where WebGL is drawn in software: a screen of five device pixels to the
-// CSS pixel would otherwise fill 6400 x 3600.
-constexpr double maxFramebufferPixels = 3840.0 * 2160.0;
+// At most two framebuffer pixels to each of the window's, which for the sketch's 1280 x 720 is
+// 2560 x 1440. Past that, more pixels no longer show: it is the density from which edges are
+// sharp without multisampling (makeContext), and where the picture is shown at its own size, a
+// pixel is then half a CSS pixel, under a minute of arc at the distance a screen is read from,
+// finer than the eye resolves. Every pixel is filled every frame, on the CPU where WebGL is
+// drawn in software: a desktop at five device pixels to the CSS pixel would otherwise fill
+// 6400 x 3600, and one at three 3840 x 2160, more pixels than a desktop at one fills samples
+// (1280 x 720, four each).
+constexpr double maxFramebufferScale = 2.0;
 
 // The framebuffer for the picture as it is shown now: the device pixels it covers, at most
-// the window's size times devicePixelRatio and at most maxFramebufferPixels, in the window's
+// the window's size times devicePixelRatio and times maxFramebufferScale, in the window's
 // aspect.
 void framebufferFor(int& width, int& height) {
     const WebWindowState& web = state();
@@ -110,8 +113,7 @@ void framebufferFor(int& width, int& height) {
     readPictureBox(box);
     const double ratio = emscripten_get_device_pixel_ratio();
     const double shown = std::min(box[2], box[3] * web.width / web.height);
-    const double cap = std::sqrt(maxFramebufferPixels / (web.width * web.height));
-    const double scale = std::min({shown * ratio / web.width, ratio, cap});
+    const double scale = std::min({shown * ratio / web.width, ratio, maxFramebufferScale});
     width = std::max(1, static_cast<int>(std::lround(web.width * scale)));
     height = std::max(1, static_cast<int>(std::lround(web.height * scale)));
 }
