@@ -7,9 +7,10 @@
 #
 # --web first: the web build's figures too. swarm-bench saves the scenes it grew, the web
 # build's swarm-web-bench times its Update/N on the same ones in Node.js, and
-# bench/web_page.mjs measures the page in headless Chromium (download size, then at two phone
-# and two desktop viewports the framebuffer, time to the first frame, frame rate and draw time
-# at 200 and 1,000 bodies). The web build goes to build-web/ (SWARM_WEB_BUILD_DIR).
+# bench/web_page.mjs measures the site's page in headless Chromium (download size, then at two
+# phone and three desktop viewports the framebuffer and its samples, time to the first frame,
+# frame rate and draw time at 200 and 1,000 bodies, and the largest N the desktop holds at
+# 60 fps). The web build goes to build-web/ (SWARM_WEB_BUILD_DIR).
 #
 # --windows instead: swarm-platform-bench's Update/N and Draw/N of the native build and of the
 # Windows build (scripts/windows.sh, build-windows/) under Wine, on the same scenes (the native
@@ -92,7 +93,7 @@ fi
 "$root/scripts/deps.sh" web
 web_build="${SWARM_WEB_BUILD_DIR:-$root/build-web}"
 emcmake cmake -S "$root" -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DSWARM_WEB_APP=ON >/dev/null
-cmake --build "$web_build" --target swarm swarm-web-bench -j"$(nproc)"
+cmake --build "$web_build" --target swarm-site swarm-web-bench -j"$(nproc)"
 echo
 node "$web_build/bench/swarm-web-bench.js" "$scenes"
 echo
