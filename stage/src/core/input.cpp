@@ -179,9 +179,12 @@ void pointerMoved(float x, float y) {
 }
 
 void buttonPressed(float x, float y, int button, ClickModifiers modifiers) {
-    const int delivered = context().deliveredButtons.press(button, modifiers);
-    if (delivered >= 0) {
-        notifyMousePressed(x, y, delivered);
+    const ButtonPress press = context().deliveredButtons.press(button, modifiers);
+    if (press.ended >= 0) {
+        notifyMouseReleased(x, y, press.ended);
+    }
+    if (press.delivered >= 0) {
+        notifyMousePressed(x, y, press.delivered);
     }
 }
 

@@ -49,7 +49,8 @@ void keyPressed(int key);
 void keyReleased(int key);
 /// A move while a button is held is delivered as a drag.
 void pointerMoved(float x, float y);
-/// A press of the physical `button` (stage's numbering), delivered as clickedButton() has it.
+/// A press of the physical `button` (stage's numbering), delivered as clickedButton() has it;
+/// a press of it still held is released first (DeliveredButtons::press says why).
 void buttonPressed(float x, float y, int button, ClickModifiers modifiers);
 /// A release of the physical `button`, delivered as the button its press was delivered as;
 /// dropped when no press of it was delivered (input_rules.cpp says why).
