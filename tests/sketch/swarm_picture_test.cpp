@@ -77,6 +77,10 @@ TEST_F(SketchTest, TheOverlayCountsEveryAddedBody) {
         stage::notifyKeyPressed('b');
     }
     stage::notifyKeyPressed('c');
+    // More than a step takes in: the rest come in the updates that follow.
+    while (app->getBodiesToCome() > 0) {
+        app->update();
+    }
     const Picture picture = drawAndRead();
     EXPECT_EQ(readBitmapText(picture, 30, 30, 6, textColor), expectedOverlay(208));
 }

@@ -348,6 +348,27 @@ describe('the swarm on a touch screen and in a small viewport', () => {
 });
 
 
+describe('the swarm out of memory', () => {
+  // The program's memory cannot grow past what the browser gives a page (2 GB): asked for
+  // more, as a burst of millions of presses would in the end, the page says so in words.
+  test('memory that cannot grow any more is said on the status line', async () => {
+    const { page } = await openSwarm({}, { readable: false });
+    const thrown = await page.evaluate(() => {
+      try {
+        for (let i = 0; i < 64; ++i) Module._malloc(256 * 1024 * 1024);
+        return 'every allocation returned';
+      } catch (error) {
+        return String(error);
+      }
+    });
+    assert.match(thrown, /OOM/);
+    await waitForState(page, 'out-of-memory');
+    assert.equal(await statusText(page),
+                 'The toy ran out of memory and has stopped; reload the page to start it again.');
+    await page.close();
+  });
+});
+
 describe('the swarm without WebGL', () => {
   test('the status line says so and nothing is left throwing', async () => {
     await withoutWebGL(session.server.url + 'swarm.html', async ({ page, log }) => {
