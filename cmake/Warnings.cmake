@@ -34,6 +34,10 @@ function(swarm_target_settings target)
       target_compile_options(${target} PUBLIC -fsanitize=${sanitizers} -fno-omit-frame-pointer
                                               -fno-sanitize-recover=all)
       target_link_options(${target} PUBLIC -fsanitize=${sanitizers})
+      if(SWARM_FUZZ)
+        # Coverage for libFuzzer in every target; the fuzz target links libFuzzer itself.
+        target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link)
+      endif()
       if(type STREQUAL "EXECUTABLE")
         target_sources(${target} PRIVATE ${SWARM_CMAKE_DIR}/keep_loaded_libraries.cpp)
         # Exported, so that it takes the place of libc's for the libraries loaded later.

@@ -1,5 +1,5 @@
-// The GLFW backend's input: GLFW's key, character, pointer, button, scroll and drop callbacks
-// reported to the core (backend_events.h), in framebuffer pixels and stage's key values.
+// The GLFW backend's input: GLFW's key, character, pointer, button, scroll, focus and drop
+// callbacks reported to the core (backend_events.h), in framebuffer pixels and stage's key values.
 // GLFW numbers the buttons as stage does.
 #include "core/context.h"
 #include "platform/backend_events.h"
@@ -117,13 +117,18 @@ void onKey(GLFWwindow*, int key, int scancode, int action, int mods) {
     }
 }
 
+// A character that no key press is waiting for (the second of an input method's string, say)
+// has no release to come: it is let go at once, so that nothing holds it for good.
 void onCharacter(GLFWwindow*, unsigned int codepoint) {
     GlfwInputState& input = state();
     const int value = static_cast<int>(codepoint);
-    if (input.pendingScancode >= 0) {
-        input.deliveredKey[input.pendingScancode] = value;
-        input.pendingScancode = -1;
+    if (input.pendingScancode < 0) {
+        keyPressed(value);
+        keyReleased(value);
+        return;
     }
+    input.deliveredKey[input.pendingScancode] = value;
+    input.pendingScancode = -1;
     keyPressed(value);
 }
 
@@ -161,6 +166,23 @@ void onCursorEnter(GLFWwindow* window, int entered) {
     }
 }
 
+// GLFW releases on its own only the keys it knows (not those it reports as unknown, nor one of
+// two scancodes of the same key), and the window sees no more releases once the focus is
+// gone: every key delivered is released here, then the buttons by the core.
+void onFocus(GLFWwindow*, int focused) {
+    if (focused) {
+        return;
+    }
+    GlfwInputState& input = state();
+    const auto held = input.deliveredKey;
+    input.deliveredKey.clear();
+    input.pendingScancode = -1;
+    for (const auto& key : held) {
+        keyReleased(key.second);
+    }
+    focusLost();
+}
+
 void onDrop(GLFWwindow* window, int count, const char** paths) {
     DragInfo info;
     for (int i = 0; i < count; ++i) {
@@ -184,6 +206,7 @@ void installInputCallbacks(GLFWwindow* window) {
     glfwSetScrollCallback(window, onScroll);
     glfwSetCursorEnterCallback(window, onCursorEnter);
     glfwSetDropCallback(window, onDrop);
+    glfwSetWindowFocusCallback(window, onFocus);
 }
 
 } // namespace stage::detail
