@@ -320,11 +320,8 @@ void Run::step(FuzzInput& in) {
         }
         break;
     }
-    default:
-        if (windowed) {
-            glfw.loseFocus();
-            checkNothingHeld();
-        }
+    default: // the focus lost, as above: both ways in lose it at once
+        loseFocus();
         break;
     }
     countBodies();

@@ -37,6 +37,9 @@ group_test=(
   libgmock-dev:/usr/include/gmock/gmock.h
   libbenchmark-dev:/usr/include/benchmark/benchmark.h
   xvfb:Xvfb xauth x11-utils:xdpyinfo xdotool imagemagick:import
+  # the fuzz target (scripts/fuzz_build.sh): clang, and libFuzzer in its runtime
+  clang-14:clang++-14
+  libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a
 )
 # The web build (scripts/web.sh, and the browser tests of scripts/test.sh): Emscripten with
 # its clang, lld and binaryen; dpkg-dev for apt-get source (scripts/web-sources.sh); Node.js
