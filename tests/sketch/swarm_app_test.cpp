@@ -386,9 +386,10 @@ TEST_F(SketchTest, EveryPressAddsOneBodyAndSizesComeFrom14To20) {
     for (int i = 0; i < 30; ++i) {
         stage::notifyKeyPressed(i % 3 ? 'c' : 'b');
     }
-    while (app->getBodiesToCome() > 0) {
+    for (int update = 0; update < 60 && app->getBodiesToCome() > 0; ++update) {
         app->update();
     }
+    ASSERT_EQ(app->getBodiesToCome(), 0u);
     EXPECT_EQ(app->getCircles().size(), 120u);
     EXPECT_EQ(app->getRects().size(), 110u);
     EXPECT_EQ(app->getPhysics().getBodyCount(), 230);
