@@ -20,7 +20,7 @@ asan_build="${SWARM_TEST_ASAN_BUILD_DIR:-$build-asan}"
 web_build="${SWARM_TEST_WEB_BUILD_DIR:-$root/build-web-test}"
 # The groups of scripts/deps.sh that this command installs; the package check holds both
 # builds to them (and to what they pull in).
-deps_groups=(test web windows)
+deps_groups=(test package web windows)
 "$root/scripts/deps.sh" "${deps_groups[@]}"
 
 configure_and_build() {
