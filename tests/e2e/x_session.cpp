@@ -1,5 +1,6 @@
 #include "x_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -272,6 +273,73 @@ std::optional<WindowGeometry> SwarmRun::geometry() const {
         return std::nullopt;
     }
     return g;
+}
+
+std::optional<std::string> SwarmRun::property(const std::string& name) const {
+    if (windowId.empty()) {
+        return std::nullopt;
+    }
+    // "WM_CLASS(STRING) = ..." when set, "WM_CLASS:  not found." when not.
+    const std::string out = server.run("xprop -id " + windowId + " " + name);
+    const std::regex set("^" + name + "\\([A-Z_0-9]+\\) = (.*)\n?$");
+    std::smatch m;
+    if (!std::regex_match(out, m, set)) {
+        return std::nullopt;
+    }
+    return m[1].str();
+}
+
+// _NET_WM_ICON is one list of CARDINALs: each image's width and height, then its pixels.
+std::vector<IconPicture> SwarmRun::icon() const {
+    std::vector<IconPicture> images;
+    if (windowId.empty()) {
+        return images;
+    }
+    std::string out = server.run("xprop -id " + windowId + " -notype 32c _NET_WM_ICON");
+    const auto equals = out.find(" = ");
+    if (equals == std::string::npos) {
+        return images;
+    }
+    std::replace(out.begin(), out.end(), ',', ' ');
+    std::istringstream numbers(out.substr(equals + 3));
+    std::uint32_t width = 0, height = 0;
+    while (numbers >> width >> height) {
+        IconPicture image;
+        image.width = static_cast<int>(width);
+        image.height = static_cast<int>(height);
+        image.argb.resize(std::size_t(width) * height);
+        for (std::uint32_t& pixel : image.argb) {
+            if (!(numbers >> pixel)) {
+                return images; // cut short: not an image
+            }
+        }
+        images.push_back(std::move(image));
+    }
+    return images;
+}
+
+IconPicture readPng(const std::string& path) {
+    IconPicture image;
+    FILE* pipe = ::popen(
+        ("convert '" + path + "' -format '%w %h\\n' -write info:- -depth 8 rgba:-").c_str(), "r");
+    if (pipe == nullptr) {
+        return image;
+    }
+    int width = 0, height = 0;
+    if (std::fscanf(pipe, "%d %d\n", &width, &height) == 2 && width > 0 && height > 0) {
+        std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+        if (std::fread(rgba.data(), 1, rgba.size(), pipe) == rgba.size()) {
+            image.width = width;
+            image.height = height;
+            for (std::size_t i = 0; i < rgba.size(); i += 4) {
+                image.argb.push_back(std::uint32_t(rgba[i + 3]) << 24 |
+                                     std::uint32_t(rgba[i]) << 16 |
+                                     std::uint32_t(rgba[i + 1]) << 8 | rgba[i + 2]);
+            }
+        }
+    }
+    ::pclose(pipe);
+    return image;
 }
 
 Picture SwarmRun::capture() const {

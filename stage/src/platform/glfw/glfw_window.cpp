@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace stage::detail {
 
@@ -73,6 +74,26 @@ GLFWmonitor* currentMonitor(GLFWwindow* window) {
     return best;
 }
 
+// The icon's images that hold as many bytes as their sizes need; GLFW reads no further.
+void setIcon(GLFWwindow* window, const std::vector<IconImage>& icon) {
+    std::vector<GLFWimage> images;
+    for (const IconImage& image : icon) {
+        const bool whole = image.width > 0 && image.height > 0 &&
+                           image.rgba.size() == std::size_t(image.width) * image.height * 4;
+        if (!whole) {
+            log(LogLevel::Warning, "window icon: a %d x %d image of %zu bytes left out",
+                image.width, image.height, image.rgba.size());
+            continue;
+        }
+        // GLFW copies the pixels and never writes them.
+        images.push_back(
+            {image.width, image.height, const_cast<unsigned char*>(image.rgba.data())});
+    }
+    if (!images.empty()) {
+        glfwSetWindowIcon(window, static_cast<int>(images.size()), images.data());
+    }
+}
+
 // The window size in screen units that gives a framebuffer of width x height, from the
 // window's current ratio (1 until both sizes are known).
 void windowSizeFor(GLFWwindow* window, int& width, int& height) {
@@ -117,6 +138,10 @@ GLFWwindow* makeWindow(const WindowSettings& settings, std::string* error) {
     glfwWindowHint(GLFW_RESIZABLE, settings.resizable ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE); // shown after the first update
     glfwWindowHint(GLFW_COCOA_RETINA_FRAMEBUFFER, GLFW_TRUE);
+    if (!settings.windowClass.empty()) {
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, settings.windowClass.c_str());
+        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, settings.windowClass.c_str());
+    }
 
     const int width = std::max(1, settings.width);
     const int height = std::max(1, settings.height);
@@ -197,6 +222,7 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
         return false;
     }
     glfw.window = window;
+    setIcon(window, settings.icon);
 
     // On dense displays the framebuffer outgrows the window's screen units.
     int wantWidth = std::max(1, settings.width), wantHeight = std::max(1, settings.height);
