@@ -37,8 +37,9 @@ group_test=(
   libgmock-dev:/usr/include/gmock/gmock.h
   libbenchmark-dev:/usr/include/benchmark/benchmark.h
   xvfb:Xvfb xauth x11-utils:xdpyinfo xdotool imagemagick:import
-  # the Debian package's reviewers (tests/deb)
+  # the Debian package's reviewers, and apt to install it and to ask the archive (tests/deb)
   lintian desktop-file-utils:desktop-file-validate appstream:appstreamcli man-db:man
+  apt:apt-cache
 )
 # The web build (scripts/web.sh, and the browser tests of scripts/test.sh): Emscripten with
 # its clang, lld and binaryen; dpkg-dev for apt-get source (scripts/web-sources.sh); Node.js

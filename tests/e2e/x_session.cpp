@@ -318,24 +318,35 @@ std::vector<IconPicture> SwarmRun::icon() const {
     return images;
 }
 
+// The size from the PNG's header (its IHDR chunk, first after the signature), the pixels from
+// ImageMagick's stream.
 IconPicture readPng(const std::string& path) {
     IconPicture image;
-    FILE* pipe = ::popen(
-        ("convert '" + path + "' -format '%w %h\\n' -write info:- -depth 8 rgba:-").c_str(), "r");
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[24] = {};
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header) ||
+        std::string(reinterpret_cast<char*>(header + 12), 4) != "IHDR") {
+        return image;
+    }
+    auto bigEndian = [&](int at) {
+        return int(header[at]) << 24 | int(header[at + 1]) << 16 | int(header[at + 2]) << 8 |
+               int(header[at + 3]);
+    };
+    const int width = bigEndian(16), height = bigEndian(20);
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+        return image;
+    }
+    FILE* pipe = ::popen(("stream -map rgba -storage-type char '" + path + "' -").c_str(), "r");
     if (pipe == nullptr) {
         return image;
     }
-    int width = 0, height = 0;
-    if (std::fscanf(pipe, "%d %d\n", &width, &height) == 2 && width > 0 && height > 0) {
-        std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
-        if (std::fread(rgba.data(), 1, rgba.size(), pipe) == rgba.size()) {
-            image.width = width;
-            image.height = height;
-            for (std::size_t i = 0; i < rgba.size(); i += 4) {
-                image.argb.push_back(std::uint32_t(rgba[i + 3]) << 24 |
-                                     std::uint32_t(rgba[i]) << 16 |
-                                     std::uint32_t(rgba[i + 1]) << 8 | rgba[i + 2]);
-            }
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+    if (std::fread(rgba.data(), 1, rgba.size(), pipe) == rgba.size()) {
+        image.width = width;
+        image.height = height;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            image.argb.push_back(std::uint32_t(rgba[i + 3]) << 24 | std::uint32_t(rgba[i]) << 16 |
+                                 std::uint32_t(rgba[i + 1]) << 8 | rgba[i + 2]);
         }
     }
     ::pclose(pipe);
