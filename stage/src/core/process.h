@@ -34,6 +34,9 @@ void prepareProcess();
 void installTerminationHandlers();
 /// The name of a request for the log line ("SIGTERM"), or a generic one for others.
 const char* terminationName(int request);
+/// The one line that says why the program cannot start, where someone can read it: standard
+/// error, or on Windows, where a program started from Explorer has none, a message box.
+void reportStartFailure(const char* line);
 } // namespace os
 
 } // namespace stage::detail

@@ -14,7 +14,6 @@
 #include "stage/input.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace stage {
@@ -64,8 +63,7 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
 void setupOpenGL(const WindowSettings& settings) {
     std::string error;
     if (!createWindow(settings, &error)) {
-        std::fprintf(stderr, "stage: %s\n", error.c_str());
-        std::fflush(stderr);
+        detail::os::reportStartFailure(("stage: " + error).c_str());
         std::exit(1);
     }
 }

@@ -53,5 +53,8 @@ unsigned int nativeKeyCharacter(int scancode, int mods);
 /// Xlib's own, which end the process, after its calls that watch for errors. Windows has no
 /// such connection: nothing to do there.
 void watchNativeErrors();
+/// Hears what the window system tells a new window beyond GLFW's events: on Windows the
+/// session's end (win32_window.cpp); on X11 nothing (x11_errors.cpp).
+void watchNativeWindow(GLFWwindow* window);
 
 } // namespace stage::detail

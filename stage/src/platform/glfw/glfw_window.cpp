@@ -81,8 +81,8 @@ void setIcon(GLFWwindow* window, const std::vector<IconImage>& icon) {
         const bool whole = image.width > 0 && image.height > 0 &&
                            image.rgba.size() == std::size_t(image.width) * image.height * 4;
         if (!whole) {
-            log(LogLevel::Warning, "window icon: a %d x %d image of %zu bytes left out",
-                image.width, image.height, image.rgba.size());
+            log(LogLevel::Warning, "window icon: a %d x %d image without its pixels left out",
+                image.width, image.height);
             continue;
         }
         // GLFW copies the pixels and never writes them.
@@ -239,6 +239,7 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
     glfwSetWindowSizeCallback(window, onWindowSize);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
     installInputCallbacks(window);
+    watchNativeWindow(window);
     watchNativeErrors();
     return true;
 }

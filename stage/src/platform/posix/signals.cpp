@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,6 +61,11 @@ void os::installTerminationHandlers() {
     for (int s : terminationSignals) {
         sigaction(s, &action, nullptr);
     }
+}
+
+void os::reportStartFailure(const char* line) {
+    std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
 }
 
 const char* os::terminationName(int signal) {
