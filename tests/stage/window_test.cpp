@@ -1,11 +1,18 @@
 // The window: creation and its failures, size, full screen, a minimised (0 x 0) framebuffer.
+#include "log_capture.h"
 #include "stage/events.h"
 #include "stage/input.h"
 #include "window_fixture.h"
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -188,6 +195,63 @@ TEST(WindowFailureDeathTest, CreateWindowReportsTheFailureInsteadOfExiting) {
             std::exit(made ? 0 : 7);
         },
         ::testing::ExitedWithCode(7), "^no display[^\n|]*\\|0$");
+}
+
+// The window system files the window under its class and shows the icon's images that hold
+// their pixels; one whose bytes do not match its size is left out with a warning, since GLFW
+// would read past its end (or take a 0 x 0 image).
+TEST_F(WindowTest, TheClassAndEveryWholeIconImageReachTheWindowSystem) {
+    destroyWindow();
+    // An image of `bytes` bytes whose whole pixels are opaque, of red `red`.
+    auto image = [](int width, int height, std::size_t bytes, std::uint8_t red) {
+        IconImage made{width, height, std::vector<std::uint8_t>(bytes, 0)};
+        for (std::size_t at = 0; at + 3 < bytes; at += 4) {
+            made.rgba[at] = red;
+            made.rgba[at + 3] = 255;
+        }
+        return made;
+    };
+    WindowSettings settings = hiddenSettings();
+    settings.windowClass = "stage-window-test";
+    settings.icon = {image(2, 2, 16, 10), image(0, 3, 0, 0),  image(3, 0, 0, 0),
+                     image(3, 1, 12, 20), image(4, 4, 20, 0), image(-1, 4, 16, 0),
+                     image(4, -1, 16, 0), image(1, 1, 4, 30)};
+    LogCapture log;
+    openWindow(settings);
+    int warnings = 0;
+    for (const LoggedLine& line : log.take()) {
+        warnings += line.level == LogLevel::Warning && line.message.rfind("window icon: ", 0) == 0;
+    }
+    EXPECT_EQ(warnings, 5);
+
+    Display* display = glfwGetX11Display();
+    const ::Window window = glfwGetX11Window(glfwGetCurrentContext());
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(display, window, &hint), 0);
+    EXPECT_STREQ(hint.res_name, "stage-window-test");
+    EXPECT_STREQ(hint.res_class, "stage-window-test");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    // _NET_WM_ICON: each image's width, height, then its pixels as 0xAARRGGBB, in longs.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0,
+                                 LONG_MAX, False, XA_CARDINAL, &type, &format, &count, &after,
+                                 &data),
+              Success);
+    // Format 32 comes as longs, of which only the low 32 bits count.
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    std::vector<unsigned long> icon;
+    for (unsigned long i = 0; i < count; ++i) {
+        icon.push_back(longs[i] & 0xFFFFFFFFul);
+    }
+    XFree(data);
+    const unsigned long red10 = 0xFF0A0000, red20 = 0xFF140000, red30 = 0xFF1E0000;
+    EXPECT_EQ(icon, (std::vector<unsigned long>{2, 2, red10, red10, red10, red10, 3, 1, red20,
+                                                red20, red20, 1, 1, red30}));
 }
 
 TEST(WindowFailureDeathTest, ADriverBelowGl21EndsWithOneLineNamingIt) {
