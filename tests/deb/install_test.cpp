@@ -1,8 +1,8 @@
-// The Debian package installed for real, as root or through sudo: what its desktop entry's Exec
+// The Debian package installed for real, as root (as CI runs): what its desktop entry's Exec
 // names runs under a private Xvfb as the menu would start it, its window is the one the entry
 // and the icon theme describe, and once purged the package leaves none of its files behind.
 // A machine that already has the package is left alone (the test skips), so that the test
-// leaves every machine as it found it.
+// leaves every machine as it found it; so is one where the test is not root.
 #include "x_session.h"
 
 #include <cstdio>
@@ -24,7 +24,7 @@ const std::string deb = SWARM_DEB;
 const std::string name = SWARM_APP_ID;
 
 // Runs a shell command; its standard output and error together, its exit status in *status.
-std::string shell(const std::string& command, int* status = nullptr) {
+std::string commandOutput(const std::string& command, int* status = nullptr) {
     std::string out;
     int result = -1;
     if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
@@ -45,27 +45,17 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// "" as root, "sudo -n " where sudo needs no password, nothing where neither.
-std::optional<std::string> asRoot() {
-    if (::geteuid() == 0) {
-        return std::string();
-    }
-    int status = 0;
-    shell("sudo -n true", &status);
-    return status == 0 ? std::optional<std::string>("sudo -n ") : std::nullopt;
-}
-
 // Whether dpkg knows the package in any state (installed, or its configuration left).
 bool known() {
     int status = 0;
-    shell("dpkg-query -W " + name, &status);
+    commandOutput("dpkg-query -W " + name, &status);
     return status == 0;
 }
 
 // The files (not the folders) that the package holds, as installed paths.
 std::vector<std::string> packagedFiles() {
     std::vector<std::string> files;
-    std::istringstream listing(shell("dpkg-deb -c '" + deb + "'"));
+    std::istringstream listing(commandOutput("dpkg-deb -c '" + deb + "'"));
     for (std::string line; std::getline(listing, line);) {
         const std::string path = line.substr(line.rfind(' ') + 1);
         if (!path.empty() && path.back() != '/' && path.rfind("./", 0) == 0) {
@@ -89,31 +79,29 @@ std::map<std::string, std::string> desktopEntry(const std::string& path) {
 
 // Purges the package when the test ends, however it ends, once it has been installed.
 struct Installation {
-    std::string root;
     bool installed = false;
     ~Installation() {
         if (installed) {
-            shell(root + "dpkg --purge " + name);
+            commandOutput("dpkg --purge " + name);
         }
     }
 };
 
 TEST(DebianPackage, InstalledItRunsFromItsDesktopEntryAndPurgedLeavesNothing) {
     ASSERT_TRUE(exists(deb)) << deb << " is missing: scripts/package.sh builds it";
-    const std::optional<std::string> root = asRoot();
-    if (!root) {
-        GTEST_SKIP() << "installing needs root, or sudo without a password";
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "installing needs root";
     }
     if (known()) {
         GTEST_SKIP() << name << " is already on this machine, which the test would change";
     }
     const std::vector<std::string> files = packagedFiles();
-    ASSERT_GT(files.size(), 5u) << shell("dpkg-deb -c '" + deb + "'");
+    ASSERT_GT(files.size(), 5u) << commandOutput("dpkg-deb -c '" + deb + "'");
 
     // As the README installs it, apt would install this package alone: everything it depends
     // on is here already (the build needed it), so purging it restores the machine.
     int status = 0;
-    const std::string plan = shell("apt-get install -s '" + deb + "'", &status);
+    const std::string plan = commandOutput("apt-get install -s '" + deb + "'", &status);
     ASSERT_EQ(status, 0) << plan;
     std::vector<std::string> installs;
     std::istringstream planned(plan);
@@ -124,8 +112,8 @@ TEST(DebianPackage, InstalledItRunsFromItsDesktopEntryAndPurgedLeavesNothing) {
     }
     ASSERT_EQ(installs, std::vector<std::string>{name}) << plan;
 
-    Installation installation{*root};
-    const std::string installing = shell(*root + "dpkg -i '" + deb + "'", &status);
+    Installation installation;
+    const std::string installing = commandOutput("dpkg -i '" + deb + "'", &status);
     installation.installed = true;
     ASSERT_EQ(status, 0) << installing;
 
@@ -134,7 +122,7 @@ TEST(DebianPackage, InstalledItRunsFromItsDesktopEntryAndPurgedLeavesNothing) {
     std::map<std::string, std::string> entry = desktopEntry(entryPath);
     ASSERT_FALSE(entry["Exec"].empty()) << entryPath << " has no Exec";
     ASSERT_FALSE(entry["StartupWMClass"].empty()) << entryPath << " has no StartupWMClass";
-    EXPECT_EQ(shell("dpkg -S '" + entry["Exec"] + "'"), name + ": " + entry["Exec"] + "\n");
+    EXPECT_EQ(commandOutput("dpkg -S '" + entry["Exec"] + "'"), name + ": " + entry["Exec"] + "\n");
 
     {
         XServer server;
@@ -174,7 +162,7 @@ TEST(DebianPackage, InstalledItRunsFromItsDesktopEntryAndPurgedLeavesNothing) {
         EXPECT_EQ(WEXITSTATUS(*ended), 0) << run.standardError();
     }
 
-    const std::string purging = shell(*root + "dpkg --purge " + name, &status);
+    const std::string purging = commandOutput("dpkg --purge " + name, &status);
     installation.installed = false;
     ASSERT_EQ(status, 0) << purging;
     EXPECT_FALSE(known()) << "dpkg still knows " << name;

@@ -111,6 +111,19 @@ void stop(pid_t pid) {
     }
 }
 
+// What a command writes on its standard output, bytes as they come.
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[1 << 16];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            out.append(buffer, n);
+        }
+        ::pclose(pipe);
+    }
+    return out;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -336,20 +349,16 @@ IconPicture readPng(const std::string& path) {
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
         return image;
     }
-    FILE* pipe = ::popen(("stream -map rgba -storage-type char '" + path + "' -").c_str(), "r");
-    if (pipe == nullptr) {
+    const std::string rgba = commandOutput("stream -map rgba -storage-type char '" + path + "' -");
+    if (rgba.size() != std::size_t(width) * height * 4) {
         return image;
     }
-    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
-    if (std::fread(rgba.data(), 1, rgba.size(), pipe) == rgba.size()) {
-        image.width = width;
-        image.height = height;
-        for (std::size_t i = 0; i < rgba.size(); i += 4) {
-            image.argb.push_back(std::uint32_t(rgba[i + 3]) << 24 | std::uint32_t(rgba[i]) << 16 |
-                                 std::uint32_t(rgba[i + 1]) << 8 | rgba[i + 2]);
-        }
+    image.width = width;
+    image.height = height;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const auto byte = [&](std::size_t at) { return std::uint32_t(std::uint8_t(rgba[at])); };
+        image.argb.push_back(byte(i + 3) << 24 | byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2));
     }
-    ::pclose(pipe);
     return image;
 }
 
