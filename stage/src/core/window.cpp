@@ -1,6 +1,6 @@
-// The window as the portable code sees it: its settings, framebuffer size, mode and vertical
-// sync, and the order of opening, full screen and closing. The window system's side is the
-// backend's (platform.h).
+// The window as the portable code sees it: its settings, its view (core/view.h), mode and
+// vertical sync, and the order of opening, full screen and closing. The window system's side
+// is the backend's (platform.h).
 #include "stage/window.h"
 
 #include "core/context.h"
@@ -29,6 +29,19 @@ void applySwapInterval() {
     detail::platform::setSwapInterval(state().verticalSync ? 1 : 0);
 }
 
+// The one writer of the view: the record, and the renderer's copy of what it draws for.
+void setView(const detail::View& view) {
+    state().view = view;
+    detail::rendererSetView(view.width, view.height, view.surfaceWidth, view.surfaceHeight);
+}
+
+void notifyResized() {
+    ResizeEventArgs args;
+    args.width = state().view.width;
+    args.height = state().view.height;
+    events().windowResized.notify(args);
+}
+
 } // namespace
 
 bool createWindow(const WindowSettings& settings, std::string* error) {
@@ -38,7 +51,9 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
     if (hasWindow()) {
         destroyWindow();
     }
-    if (!detail::platform::start(&reason) || !detail::platform::openWindow(settings, &reason)) {
+    detail::View view;
+    if (!detail::platform::start(&reason) ||
+        !detail::platform::openWindow(settings, view, &reason)) {
         return false;
     }
 
@@ -51,7 +66,7 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
     win.mode = settings.mode;
     win.verticalSync = settings.verticalSync;
     applySwapInterval();
-    detail::platform::framebufferSize(win.width, win.height);
+    setView(view); // the window's first: no resize to report
     detail::rendererContextCreated();
 
     if (settings.mode == WindowMode::Fullscreen) {
@@ -87,8 +102,7 @@ void destroyWindow() {
     detail::rendererContextDestroyed();
     detail::platform::closeWindow();
     win.open = false;
-    win.width = 0;
-    win.height = 0;
+    setView(detail::View{});
     win.mode = WindowMode::Windowed;
     win.shown = false;
 }
@@ -98,11 +112,11 @@ bool hasWindow() {
 }
 
 int getWidth() {
-    return state().width;
+    return state().view.width;
 }
 
 int getHeight() {
-    return state().height;
+    return state().view.height;
 }
 
 WindowMode getWindowMode() {
@@ -127,7 +141,7 @@ void setFullscreen(bool fullscreen) {
     // Leaving full screen resets the swap interval on some systems.
     applySwapInterval();
     detail::loopMonitorChanged();
-    detail::platform::refreshFramebufferSize();
+    detail::platform::refreshView();
 }
 
 void toggleFullscreen() {
@@ -160,7 +174,7 @@ void setWindowShape(int width, int height) {
         return;
     }
     detail::platform::setFramebufferShape(width, height);
-    detail::platform::refreshFramebufferSize();
+    detail::platform::refreshView();
 }
 
 void iconifyWindow() {
@@ -175,27 +189,34 @@ void restoreWindow() {
     }
 }
 
+// A framebuffer of the new size: a surface that was the window's own pixels stays so, and the
+// pointer's box stays where it was.
 void notifyWindowResized(int width, int height) {
-    detail::WindowState& win = state();
-    win.width = std::max(width, 0);
-    win.height = std::max(height, 0);
-    ResizeEventArgs args;
-    args.width = win.width;
-    args.height = win.height;
-    events().windowResized.notify(args);
+    detail::View view = state().view;
+    const bool ownPixels = view.surfaceWidth == view.width && view.surfaceHeight == view.height;
+    view.width = std::max(width, 0);
+    view.height = std::max(height, 0);
+    if (ownPixels) {
+        view.surfaceWidth = view.width;
+        view.surfaceHeight = view.height;
+    }
+    setView(view);
+    notifyResized();
 }
 
 namespace detail {
 
-void framebufferResized(int width, int height) {
-    // A size already reported (by toggleFullscreen, say) is not reported twice.
-    if (width != state().width || height != state().height) {
-        notifyWindowResized(width, height);
+// A view already reported (by toggleFullscreen, say) is not reported twice, and the sketch
+// hears of a new size of its window only.
+void viewChanged(const View& view) {
+    const View before = state().view;
+    if (view == before) {
+        return;
     }
-}
-
-void drawingSurfaceResized(int width, int height) {
-    rendererSetSurface(width, height);
+    setView(view);
+    if (view.width != before.width || view.height != before.height) {
+        notifyResized();
+    }
 }
 
 void fullscreenEnded() {
@@ -206,7 +227,7 @@ void fullscreenEnded() {
     win.mode = WindowMode::Windowed;
     applySwapInterval();
     loopMonitorChanged();
-    platform::refreshFramebufferSize();
+    platform::refreshView();
 }
 
 void windowLost() {
@@ -244,8 +265,8 @@ void showWindowOnce() {
 
 bool framebufferPresentable() {
     const WindowState& win = state();
-    return win.open && !win.lost && !win.contextLost && win.width > 0 && win.height > 0 &&
-           rendererCanPresent(win.width, win.height);
+    return win.open && !win.lost && !win.contextLost && win.view.width > 0 && win.view.height > 0 &&
+           rendererCanPresent(win.view.surfaceWidth, win.view.surfaceHeight);
 }
 
 void swapBuffers() {

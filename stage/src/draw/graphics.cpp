@@ -334,7 +334,7 @@ Vec3f transformPoint(const Vec3f& p) {
 }
 
 void setupScreen() {
-    detail::rendererSetScreenView(getWidth(), getHeight());
+    detail::rendererSetScreenView();
     auto& s = state();
     s.matrix = detail::identityMatrix;
     s.matrixDepth = 0;

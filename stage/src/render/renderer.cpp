@@ -147,11 +147,22 @@ void rendererEndFrame() {
     checkStacksAtFrameEnd();
 }
 
-bool rendererCanPresent(int width, int height) {
+bool rendererCanPresent(int surfaceWidth, int surfaceHeight) {
     const auto& r = renderer();
-    const int w = r.surfaceWidth > 0 ? r.surfaceWidth : width;
-    const int h = r.surfaceHeight > 0 ? r.surfaceHeight : height;
-    return w <= r.maxWidth && h <= r.maxHeight;
+    return surfaceWidth <= r.maxWidth && surfaceHeight <= r.maxHeight;
+}
+
+void rendererSetView(int width, int height, int surfaceWidth, int surfaceHeight) {
+    auto& r = renderer();
+    surfaceWidth = std::max(surfaceWidth, 0);
+    surfaceHeight = std::max(surfaceHeight, 0);
+    if (surfaceWidth != r.surfaceWidth || surfaceHeight != r.surfaceHeight) {
+        r.viewportWidth = -1; // the next view sets the viewport anew
+    }
+    r.viewWidth = std::max(width, 0);
+    r.viewHeight = std::max(height, 0);
+    r.surfaceWidth = surfaceWidth;
+    r.surfaceHeight = surfaceHeight;
 }
 
 // For the public drawing calls.
@@ -183,10 +194,9 @@ void rendererSetMultisampling(bool on) {
 #endif
 }
 
-void rendererSetScreenView(int width, int height) {
+void rendererSetScreenView() {
     auto& r = renderer();
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    const int width = r.viewWidth, height = r.viewHeight;
     if (width != r.viewportWidth || height != r.viewportHeight) {
         flushStream(); // drawn in the view they were made for
         r.viewportWidth = width;
@@ -196,20 +206,9 @@ void rendererSetScreenView(int width, int height) {
         r.pixelProjection = detail::pixelProjection(width, height);
         r.pixelProjectionRevision = r.nextRevision++;
         if (rendererReady()) {
-            glViewport(0, 0, r.surfaceWidth > 0 ? r.surfaceWidth : width,
-                       r.surfaceHeight > 0 ? r.surfaceHeight : height);
+            glViewport(0, 0, r.surfaceWidth, r.surfaceHeight);
         }
     }
-}
-
-void rendererSetSurface(int width, int height) {
-    auto& r = renderer();
-    if (width == r.surfaceWidth && height == r.surfaceHeight) {
-        return;
-    }
-    r.surfaceWidth = std::max(width, 0);
-    r.surfaceHeight = std::max(height, 0);
-    r.viewportWidth = -1; // the next view sets the viewport anew
 }
 
 // For the drawers.

@@ -30,8 +30,13 @@ void rendererBeginFrame();
 /// End of a frame, before the swap: the stream is drawn, and unbalanced style or matrix
 /// pushes are reported.
 void rendererEndFrame();
-/// Whether the context draws and presents a width x height framebuffer whole.
-bool rendererCanPresent(int width, int height);
+/// Whether the context draws and presents a surface of width x height pixels whole.
+bool rendererCanPresent(int surfaceWidth, int surfaceHeight);
+/// The view the next default screen view is made for: a window of width x height pixels,
+/// drawn onto a surface of surfaceWidth x surfaceHeight pixels (the whole of it the
+/// viewport), scaled to fill it, so that the sketch keeps its window's size and coordinates
+/// whatever pixels the surface has.
+void rendererSetView(int width, int height, int surfaceWidth, int surfaceHeight);
 
 // For the public drawing calls.
 /// Whether a context is current and set up; nothing may call GL otherwise.
@@ -39,13 +44,9 @@ bool rendererReady();
 /// Draws the shapes collected so far, then clears the colour and depth buffers to `color`.
 void rendererClear(const Color& color);
 void rendererSetMultisampling(bool on);
-/// The default screen view for a width x height framebuffer (the viewport and projection).
+/// The default screen view (the viewport and projection) for the view rendererSetView gave.
 /// Shapes collected under the previous view are drawn first.
-void rendererSetScreenView(int width, int height);
-/// Draws the window's view onto a framebuffer of width x height pixels, scaled to fill it:
-/// the sketch keeps its window's size and coordinates whatever the framebuffer has. 0 x 0
-/// (the start) draws one pixel per unit of the view.
-void rendererSetSurface(int width, int height);
+void rendererSetScreenView();
 /// Draws the shapes collected so far.
 void flushStream();
 std::uint64_t rendererDrawCalls();

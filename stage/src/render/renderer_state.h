@@ -122,8 +122,9 @@ struct RendererState {
     std::uint64_t nextRevision = 3;
     int viewportWidth = -1; // -1: no view made yet
     int viewportHeight = -1;
-    /// The framebuffer the view is drawn onto when it has other pixels than the view (the
-    /// browser's canvas, sized to the device pixels it covers); 0: the view's own.
+    /// The view the next screen view is made for (rendererSetView): the window's size and
+    /// the surface's, which the viewport covers.
+    int viewWidth = 0, viewHeight = 0;
     int surfaceWidth = 0, surfaceHeight = 0;
 
     /// The programs and the stream's buffers, made at the first draw in a context

@@ -1,11 +1,14 @@
 // The GLFW backend's input: GLFW's key, character, pointer, button, scroll and drop callbacks
-// reported to the core (backend_events.h), in framebuffer pixels and stage's key values.
-// GLFW numbers the buttons as stage does.
+// reported to the core (backend_events.h), in the window system's units (which the core maps
+// into framebuffer pixels) and stage's key values. GLFW numbers the buttons as stage does.
 #include "core/context.h"
 #include "platform/backend_events.h"
 #include "stage/window.h"
 
 #include <GLFW/glfw3.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace stage::detail {
 
@@ -15,25 +18,12 @@ GlfwInputState& state() {
     return context().backend.glfwInput;
 }
 
-// Window-system coordinates to framebuffer pixels, by the ratio of the two sizes (kept up to
-// date by the size callbacks, so that a stream of pointer moves asks the server nothing).
-void toFramebuffer(double& x, double& y) {
-    const GlfwWindowState& win = context().backend.glfwWindow;
-    const int width = getWidth(), height = getHeight();
-    if (win.screenWidth > 0 && width > 0) {
-        x *= static_cast<double>(width) / win.screenWidth;
-    }
-    if (win.screenHeight > 0 && height > 0) {
-        y *= static_cast<double>(height) / win.screenHeight;
-    }
-}
-
-void cursorInFramebuffer(GLFWwindow* window, float& x, float& y) {
-    double cx = 0.0, cy = 0.0;
-    glfwGetCursorPos(window, &cx, &cy);
-    toFramebuffer(cx, cy);
-    x = static_cast<float>(cx);
-    y = static_cast<float>(cy);
+// The pointer where the window system has it now, in its units, as the callbacks that come
+// without it (buttons, scrolls, the pointer's entry and drops) report it.
+void cursorPosition(GLFWwindow* window, double& x, double& y) {
+    x = 0.0;
+    y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
 }
 
 // The key value of a key that produces no character, 0 for the others.
@@ -128,13 +118,12 @@ void onCharacter(GLFWwindow*, unsigned int codepoint) {
 }
 
 void onCursorPos(GLFWwindow*, double x, double y) {
-    toFramebuffer(x, y);
-    pointerMoved(static_cast<float>(x), static_cast<float>(y));
+    pointerMoved(x, y);
 }
 
 void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
-    float x = 0.0f, y = 0.0f;
-    cursorInFramebuffer(window, x, y);
+    double x = 0.0, y = 0.0;
+    cursorPosition(window, x, y);
     if (action == GLFW_PRESS) {
         ClickModifiers modifiers;
         modifiers.control = (mods & GLFW_MOD_CONTROL) != 0;
@@ -146,14 +135,14 @@ void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
 }
 
 void onScroll(GLFWwindow* window, double scrollX, double scrollY) {
-    float x = 0.0f, y = 0.0f;
-    cursorInFramebuffer(window, x, y);
+    double x = 0.0, y = 0.0;
+    cursorPosition(window, x, y);
     scrolled(x, y, static_cast<float>(scrollX), static_cast<float>(scrollY));
 }
 
 void onCursorEnter(GLFWwindow* window, int entered) {
-    float x = 0.0f, y = 0.0f;
-    cursorInFramebuffer(window, x, y);
+    double x = 0.0, y = 0.0;
+    cursorPosition(window, x, y);
     if (entered) {
         pointerEntered(x, y);
     } else {
@@ -162,12 +151,13 @@ void onCursorEnter(GLFWwindow* window, int entered) {
 }
 
 void onDrop(GLFWwindow* window, int count, const char** paths) {
-    DragInfo info;
+    std::vector<std::string> files;
     for (int i = 0; i < count; ++i) {
-        info.files.emplace_back(paths[i]);
+        files.emplace_back(paths[i]);
     }
-    cursorInFramebuffer(window, info.x, info.y);
-    filesDropped(info);
+    double x = 0.0, y = 0.0;
+    cursorPosition(window, x, y);
+    filesDropped(std::move(files), x, y);
 }
 
 } // namespace

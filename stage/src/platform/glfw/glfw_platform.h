@@ -19,8 +19,10 @@ namespace stage::detail {
 struct GlfwWindowState {
     bool started = false; // glfwInit succeeded and glfwTerminate has not run since
     GLFWwindow* window = nullptr;
-    // The window's size in the window system's units, which pointer positions come in.
+    // The window's size in the window system's units, which pointer positions come in, and
+    // its framebuffer's, as GLFW last told them: the view (core/view.h) is made of both.
     int screenWidth = 0, screenHeight = 0;
+    int framebufferWidth = 0, framebufferHeight = 0;
     // Windowed placement to restore when leaving full screen.
     int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;
     // GLFW's latest complaint, for the message when the window cannot be made. While a window

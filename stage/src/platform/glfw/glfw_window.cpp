@@ -35,13 +35,31 @@ std::string glfwReason() {
     return last.empty() ? std::string("no reason given") : last;
 }
 
+// The framebuffer is the window the sketch sees; the pointer comes in the window's units.
+View currentView() {
+    const GlfwWindowState& glfw = state();
+    return framebufferView(glfw.framebufferWidth, glfw.framebufferHeight, glfw.screenWidth,
+                           glfw.screenHeight);
+}
+
+// Both sizes as the window system has them now.
+void readSizes() {
+    GlfwWindowState& glfw = state();
+    glfwGetWindowSize(glfw.window, &glfw.screenWidth, &glfw.screenHeight);
+    glfwGetFramebufferSize(glfw.window, &glfw.framebufferWidth, &glfw.framebufferHeight);
+}
+
+// GLFW tells of the two sizes in callbacks of their own, one after the other.
 void onWindowSize(GLFWwindow*, int width, int height) {
     state().screenWidth = width;
     state().screenHeight = height;
+    viewChanged(currentView());
 }
 
 void onFramebufferSize(GLFWwindow*, int width, int height) {
-    framebufferResized(width, height);
+    state().framebufferWidth = width;
+    state().framebufferHeight = height;
+    viewChanged(currentView());
 }
 
 // The monitor that holds the largest part of the window; the primary one when none does.
@@ -188,7 +206,7 @@ void terminate() {
     }
 }
 
-bool openWindow(const WindowSettings& settings, std::string* error) {
+bool openWindow(const WindowSettings& settings, View& view, std::string* error) {
     GlfwWindowState& glfw = state();
     glfw.quietErrors = true;
     GLFWwindow* window = makeWindow(settings, error);
@@ -208,8 +226,8 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
     }
     glfwGetWindowPos(window, &glfw.windowedX, &glfw.windowedY);
     glfwGetWindowSize(window, &glfw.windowedWidth, &glfw.windowedHeight);
-    glfw.screenWidth = glfw.windowedWidth;
-    glfw.screenHeight = glfw.windowedHeight;
+    readSizes();
+    view = currentView();
     glfwSetWindowSizeCallback(window, onWindowSize);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
     installInputCallbacks(window);
@@ -224,8 +242,8 @@ void closeWindow() {
     }
     glfwDestroyWindow(glfw.window);
     glfw.window = nullptr;
-    glfw.screenWidth = 0;
-    glfw.screenHeight = 0;
+    glfw.screenWidth = glfw.screenHeight = 0;
+    glfw.framebufferWidth = glfw.framebufferHeight = 0;
 }
 
 void makeContextCurrent() {
@@ -234,10 +252,6 @@ void makeContextCurrent() {
         watchNativeErrors();
         glfwMakeContextCurrent(state().window);
     }
-}
-
-void framebufferSize(int& width, int& height) {
-    glfwGetFramebufferSize(state().window, &width, &height);
 }
 
 void setSwapInterval(int interval) {
@@ -291,12 +305,9 @@ void setFramebufferShape(int width, int height) {
     glfwSetWindowSize(state().window, width, height);
 }
 
-void refreshFramebufferSize() {
-    GlfwWindowState& glfw = state();
-    glfwGetWindowSize(glfw.window, &glfw.screenWidth, &glfw.screenHeight);
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(glfw.window, &width, &height);
-    framebufferResized(width, height);
+void refreshView() {
+    readSizes();
+    viewChanged(currentView());
 }
 
 void setTitle(const std::string& title) {

@@ -1,6 +1,7 @@
 // The browser backend's input: the page's key, mouse, wheel and touch events reported to the
-// core (backend_events.h), in the window's pixels (whatever the canvas's size on the page or
-// its framebuffer's) and stage's key values, each as it arrives (the browser delivers them
+// core (backend_events.h), in the viewport's CSS pixels as the events give them (which the
+// view maps into the window's pixels, whatever the canvas's size on the page or its
+// framebuffer's) and stage's key values, each as it arrives (the browser delivers them
 // between the frames it calls); and the page's own keys (its touch buttons).
 //
 // As on the desktop: a key arrives as the character it produced, with every auto-repeat
@@ -28,18 +29,6 @@ namespace {
 
 WebInputState& state() {
     return context().backend.webInput;
-}
-
-// A point of the viewport (CSS pixels, as events give them) in framebuffer pixels.
-void toFramebuffer(long clientX, long clientY, float& x, float& y) {
-    const CanvasPlacement p = canvasPlacement();
-    x = static_cast<float>((static_cast<double>(clientX) - p.left) * p.scaleX);
-    y = static_cast<float>((static_cast<double>(clientY) - p.top) * p.scaleY);
-}
-
-bool overCanvas(float x, float y) {
-    return x >= 0.0f && y >= 0.0f && x < static_cast<float>(getWidth()) &&
-           y < static_cast<float>(getHeight());
 }
 
 // KeyboardEvent.key names of the keys that produce no character, as stage's key values.
@@ -195,45 +184,34 @@ int stageButton(unsigned short domButton) {
 }
 
 EM_BOOL onMouseDown(int, const EmscriptenMouseEvent* e, void*) {
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->clientX, e->clientY, x, y);
     ClickModifiers modifiers;
     modifiers.control = e->ctrlKey != 0;
     modifiers.alt = e->altKey != 0;
-    buttonPressed(x, y, stageButton(e->button), modifiers);
+    buttonPressed(e->clientX, e->clientY, stageButton(e->button), modifiers);
     return EM_FALSE; // the canvas takes the focus as usual
 }
 
 // Listened to on the window, so that a release past the canvas's edges is not lost; the
 // release of a press elsewhere on the page is dropped by the core.
 EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* e, void*) {
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->clientX, e->clientY, x, y);
-    buttonReleased(x, y, stageButton(e->button));
+    buttonReleased(e->clientX, e->clientY, stageButton(e->button));
     return EM_FALSE;
 }
 
-// On the window too: over the canvas, and past its edges while a button is held.
+// On the window too: the core takes those over the canvas, and those past its edges while a
+// button is held.
 EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void*) {
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->clientX, e->clientY, x, y);
-    if (overCanvas(x, y) || getMousePressed(AnyMouseButton)) {
-        pointerMoved(x, y);
-    }
+    pointerMoved(e->clientX, e->clientY);
     return EM_FALSE;
 }
 
 EM_BOOL onMouseEnter(int, const EmscriptenMouseEvent* e, void*) {
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->clientX, e->clientY, x, y);
-    pointerEntered(x, y);
+    pointerEntered(e->clientX, e->clientY);
     return EM_FALSE;
 }
 
 EM_BOOL onMouseLeave(int, const EmscriptenMouseEvent* e, void*) {
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->clientX, e->clientY, x, y);
-    pointerExited(x, y);
+    pointerExited(e->clientX, e->clientY);
     return EM_FALSE;
 }
 
@@ -243,9 +221,7 @@ EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void*) {
     const double perNotch = e->deltaMode == DOM_DELTA_PIXEL  ? 100.0
                             : e->deltaMode == DOM_DELTA_LINE ? 3.0
                                                              : 1.0;
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->mouse.clientX, e->mouse.clientY, x, y);
-    scrolled(x, y, static_cast<float>(-e->deltaX / perNotch),
+    scrolled(e->mouse.clientX, e->mouse.clientY, static_cast<float>(-e->deltaX / perNotch),
              static_cast<float>(-e->deltaY / perNotch));
     return e->mouse.ctrlKey ? EM_FALSE : EM_TRUE; // Control and the wheel zoom the page
 }
@@ -267,10 +243,8 @@ EM_BOOL onTouchStart(int, const EmscriptenTouchEvent* e, void*) {
     const EmscriptenTouchPoint* touch = input.finger < 0 ? changedTouch(*e, -1) : nullptr;
     if (touch != nullptr) {
         input.finger = touch->identifier;
-        float x = 0.0f, y = 0.0f;
-        toFramebuffer(touch->clientX, touch->clientY, x, y);
-        pointerMoved(x, y);
-        buttonPressed(x, y, MouseButtonLeft, ClickModifiers{});
+        pointerMoved(touch->clientX, touch->clientY);
+        buttonPressed(touch->clientX, touch->clientY, MouseButtonLeft, ClickModifiers{});
     }
     return EM_TRUE;
 }
@@ -278,9 +252,7 @@ EM_BOOL onTouchStart(int, const EmscriptenTouchEvent* e, void*) {
 EM_BOOL onTouchMove(int, const EmscriptenTouchEvent* e, void*) {
     const long finger = state().finger;
     if (const EmscriptenTouchPoint* touch = finger >= 0 ? changedTouch(*e, finger) : nullptr) {
-        float x = 0.0f, y = 0.0f;
-        toFramebuffer(touch->clientX, touch->clientY, x, y);
-        pointerMoved(x, y);
+        pointerMoved(touch->clientX, touch->clientY);
     }
     return EM_TRUE;
 }
@@ -290,9 +262,7 @@ EM_BOOL onTouchEnd(int, const EmscriptenTouchEvent* e, void*) {
     if (const EmscriptenTouchPoint* touch =
             input.finger >= 0 ? changedTouch(*e, input.finger) : nullptr) {
         input.finger = -1;
-        float x = 0.0f, y = 0.0f;
-        toFramebuffer(touch->clientX, touch->clientY, x, y);
-        buttonReleased(x, y, MouseButtonLeft);
+        buttonReleased(touch->clientX, touch->clientY, MouseButtonLeft);
     }
     return EM_TRUE;
 }
