@@ -33,9 +33,10 @@ struct Context {
     RendererState renderer; // renderer.cpp
     GlStateCache glState;   // gl_state_cache.cpp
     TextState text;         // text.cpp
-    // The buttons the backend's presses were delivered as; apart from `input`, which
-    // resetInput() clears.
+    // The buttons and keys the backend's presses were delivered as; apart from `input`,
+    // which resetInput() clears.
     DeliveredButtons deliveredButtons; // input.cpp
+    DeliveredKeys deliveredKeys;       // input.cpp
     BackendState backend;              // the backend's files, each its own part
     CoreEvents events;                 // listeners come and go through Event's own calls
 };

@@ -20,8 +20,9 @@ int wholePixels(float value) {
     return static_cast<int>(std::fmax(-limit, std::fmin(limit, value)));
 }
 
-void forgetDeliveredButtons() {
+void forgetDeliveredInput() {
     context().deliveredButtons = DeliveredButtons{};
+    context().deliveredKeys = DeliveredKeys{};
 }
 
 } // namespace detail
@@ -176,12 +177,24 @@ Vec2f inWindow(double x, double y) {
 
 } // namespace
 
-void keyPressed(int key) {
-    notifyKeyPressed(key);
+bool keyPressed(int key, int value, bool repeat) {
+    const DeliveredKeys::Delivery delivery = context().deliveredKeys.press(key, value, repeat);
+    if (delivery.released != 0) {
+        notifyKeyReleased(delivery.released);
+    }
+    if (delivery.pressed != 0) {
+        notifyKeyPressed(delivery.pressed);
+        if (delivery.letGo) {
+            notifyKeyReleased(delivery.pressed);
+        }
+    }
+    return delivery.pressed != 0;
 }
 
 void keyReleased(int key) {
-    notifyKeyReleased(key);
+    if (const int value = context().deliveredKeys.release(key)) {
+        notifyKeyReleased(value);
+    }
 }
 
 void pointerMoved(double x, double y) {
@@ -235,6 +248,9 @@ void filesDropped(std::vector<std::string> files, double x, double y) {
 }
 
 void focusLost() {
+    for (const int value : context().deliveredKeys.releaseAll()) {
+        notifyKeyReleased(value);
+    }
     const auto x = static_cast<float>(getMouseX()), y = static_cast<float>(getMouseY());
     for (const int button : context().deliveredButtons.releaseAll()) {
         if (button >= 0) {

@@ -61,7 +61,7 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
     win.open = true;
     win.lost = false;
     win.contextLost = false;
-    detail::forgetDeliveredButtons();
+    detail::forgetDeliveredInput();
     win.settings = settings;
     win.mode = settings.mode;
     win.verticalSync = settings.verticalSync;

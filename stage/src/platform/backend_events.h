@@ -48,7 +48,13 @@ void contextRestored();
 
 // The input (input.cpp). Positions are the backend's pointer coordinates, as the view's
 // `shown` box has them.
-void keyPressed(int key);
+/// A press of the physical `key` (the backend's own number for it, or noPhysicalKey), to be
+/// delivered as `value` (a character, or one of stage's Key values; 0 for none), as
+/// DeliveredKeys::press has it: `repeat` for the window system's auto-repeat. Whether a
+/// press was delivered (a backend leaves the browser's own use of a key alone otherwise).
+bool keyPressed(int key, int value, bool repeat);
+/// A release of the physical `key`, delivered as the value its press was delivered as;
+/// dropped when no press of it was delivered.
 void keyReleased(int key);
 /// A move while a button is held is delivered as a drag, and goes on past the window's
 /// edges; one off the window with none held is not the window's, and is dropped (a window
@@ -64,9 +70,8 @@ void pointerEntered(double x, double y);
 void pointerExited(double x, double y);
 /// Files dropped at (x, y).
 void filesDropped(std::vector<std::string> files, double x, double y);
-/// The window lost the input focus and will see no more releases: every button delivered
-/// as held is released at the pointer. The backend releases the keys it delivered first,
-/// since only it knows which those are.
+/// The window lost the input focus and will see no more releases: every key delivered as
+/// held is released, in the order pressed, then every button, at the pointer.
 void focusLost();
 
 } // namespace stage::detail

@@ -71,50 +71,48 @@ bool isModifierKey(int key) {
     return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_MENU;
 }
 
-void deliverKeyPress(int scancode, int value) {
-    state().deliveredKey[scancode] = value;
-    keyPressed(value);
-}
-
 // Presses of printable keys are delivered by the character callback that follows; the key
-// callback remembers which key that character belongs to, so that its release reports the
-// same value even when Shift was let go first. With Control or Alt held GLFW sends no
-// character, so the key callback delivers the one the key produces itself.
+// callback remembers which key that character belongs to, so that the core can tell that
+// key's release and repeats by it. With Control or Alt held GLFW sends no character, so the
+// key callback delivers the one the key produces itself.
 void onKey(GLFWwindow*, int key, int scancode, int action, int mods) {
     GlfwInputState& input = state();
     if (action == GLFW_RELEASE) {
-        auto delivered = input.deliveredKey.find(scancode);
-        if (delivered != input.deliveredKey.end()) {
-            const int value = delivered->second;
-            input.deliveredKey.erase(delivered);
-            keyReleased(value);
-        }
+        keyReleased(scancode);
         return;
     }
+    const bool repeat = action == GLFW_REPEAT;
     if (const int code = nonPrintingKey(key)) {
         input.pendingScancode = -1;
-        deliverKeyPress(scancode, code);
+        keyPressed(scancode, code, repeat);
     } else if (isModifierKey(key)) {
         return;
     } else if (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT)) {
         input.pendingScancode = -1;
         const unsigned int codepoint = nativeKeyCharacter(scancode, mods);
         if (!isControlCharacter(codepoint)) {
-            deliverKeyPress(scancode, static_cast<int>(codepoint));
+            keyPressed(scancode, static_cast<int>(codepoint), repeat);
         }
     } else {
         input.pendingScancode = scancode;
+        input.pendingRepeat = repeat;
     }
 }
 
+// A character with no key press before it (an input method's) belongs to no key.
 void onCharacter(GLFWwindow*, unsigned int codepoint) {
     GlfwInputState& input = state();
-    const int value = static_cast<int>(codepoint);
-    if (input.pendingScancode >= 0) {
-        input.deliveredKey[input.pendingScancode] = value;
-        input.pendingScancode = -1;
+    const bool ofAKey = input.pendingScancode >= 0;
+    const int key = ofAKey ? input.pendingScancode : noPhysicalKey;
+    input.pendingScancode = -1;
+    keyPressed(key, static_cast<int>(codepoint), ofAKey && input.pendingRepeat);
+}
+
+// GLFW then reports the releases of what it held itself, which the core has let go already.
+void onFocus(GLFWwindow*, int focused) {
+    if (!focused) {
+        focusLost();
     }
-    keyPressed(value);
 }
 
 void onCursorPos(GLFWwindow*, double x, double y) {
@@ -174,6 +172,7 @@ void installInputCallbacks(GLFWwindow* window) {
     glfwSetScrollCallback(window, onScroll);
     glfwSetCursorEnterCallback(window, onCursorEnter);
     glfwSetDropCallback(window, onDrop);
+    glfwSetWindowFocusCallback(window, onFocus);
 }
 
 } // namespace stage::detail

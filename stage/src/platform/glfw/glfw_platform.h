@@ -9,7 +9,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 
 struct GLFWwindow;
 
@@ -32,13 +31,13 @@ struct GlfwWindowState {
     bool quietErrors = false;
 };
 
-/// The bookkeeping that turns GLFW's key events into stage's, so that releases report what
-/// the presses did (the buttons' is the core's). Written only by glfw_input.cpp.
+/// What turns GLFW's key and character callbacks into one press (what a press delivered is
+/// the core's). Written only by glfw_input.cpp.
 struct GlfwInputState {
-    // The scancode of the latest key press, which the character that follows belongs to.
+    // The scancode of the latest key press, which the character that follows belongs to, and
+    // whether that press was an auto-repeat.
     int pendingScancode = -1;
-    // The key value that each held scancode was delivered as.
-    std::unordered_map<int, int> deliveredKey;
+    bool pendingRepeat = false;
 };
 
 // glfw_input.cpp, for the window.

@@ -91,31 +91,39 @@ unsigned int singleCharacter(const char* utf8) {
     return s[length] == '\0' ? codepoint : 0;
 }
 
-// Whether X's input method turns this character into a control character when Control is
-// held (Control+c is 3), which the desktop then does not deliver. The browser gives the
-// plain character instead.
-bool controlMakesControlCharacter(unsigned int c) {
-    return c == ' ' || (c >= '@' && c < 0x7F) || (c >= '2' && c <= '8') || c == '/';
-}
-
-// The key value a press delivers, 0 for none.
+// The key value a press delivers, 0 for none. The browser gives the plain character where
+// Control is held; the desktop's input method gives what Control makes of it, which is
+// delivered, or nothing where that is a control character (Control+c is 3).
 int keyValue(const EmscriptenKeyboardEvent& e) {
     if (const int named = namedKey(e.key)) {
         return named;
     }
-    const unsigned int c = singleCharacter(e.key);
+    unsigned int c = singleCharacter(e.key);
+    if (e.ctrlKey) {
+        c = withControl(c);
+    }
     // Meta (Command, the Windows key) makes the browser's and the system's shortcuts.
-    if (c == 0 || isControlCharacter(c) || e.metaKey ||
-        (e.ctrlKey && controlMakesControlCharacter(c))) {
+    if (c == 0 || isControlCharacter(c) || e.metaKey) {
         return 0;
     }
     return static_cast<int>(c);
 }
 
-// The physical key, so that its release reports what its press did even when Shift was let
-// go first.
-std::string keyId(const EmscriptenKeyboardEvent& e) {
-    return e.code[0] != '\0' ? std::string(e.code) : std::string(e.key);
+// The core's number for a physical key, by its name: KeyboardEvent.code (or the key's own
+// name where the browser gives no code), or one of the page's own keys.
+int physicalKey(const std::string& name) {
+    auto& numbers = state().keyNumbers;
+    const auto known = numbers.find(name);
+    if (known != numbers.end()) {
+        return known->second;
+    }
+    const int number = static_cast<int>(numbers.size());
+    numbers.emplace(name, number);
+    return number;
+}
+
+int physicalKey(const EmscriptenKeyboardEvent& e) {
+    return physicalKey(e.code[0] != '\0' ? std::string(e.code) : std::string(e.key));
 }
 
 // A control of the page's own (its buttons) has the keyboard's focus.
@@ -140,33 +148,22 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
         setFullscreen(false);
         return EM_FALSE;
     }
-    // An auto-repeat goes on with a press that was delivered; one whose press was not (the
-    // focus went meanwhile, which let the key go, or the press was a shortcut) delivers
-    // nothing.
-    const std::string id = keyId(*e);
-    if ((e->repeat && state().deliveredKey.count(id) == 0) || activatesPageControl(*e)) {
+    // An auto-repeat goes on only with a press that was delivered, which the focus's loss
+    // let go, say, or a shortcut never made.
+    if (activatesPageControl(*e)) {
         return EM_FALSE;
     }
     const int value = keyValue(*e);
-    if (value == 0) {
+    if (value == 0 || !keyPressed(physicalKey(*e), value, e->repeat)) {
         return EM_FALSE;
     }
-    state().deliveredKey[id] = value;
-    keyPressed(value);
     // A plain character is the program's (in some browsers '/' and ' would start a search);
     // the others keep their meaning to the browser (F5, Tab, shortcuts).
     return value >= 32 && !e->ctrlKey && !e->altKey ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void*) {
-    WebInputState& input = state();
-    const auto delivered = input.deliveredKey.find(keyId(*e));
-    if (delivered == input.deliveredKey.end()) {
-        return EM_FALSE;
-    }
-    const int value = delivered->second;
-    input.deliveredKey.erase(delivered);
-    keyReleased(value);
+    keyReleased(physicalKey(*e));
     return EM_FALSE;
 }
 
@@ -267,21 +264,11 @@ EM_BOOL onTouchEnd(int, const EmscriptenTouchEvent* e, void*) {
     return EM_TRUE;
 }
 
-// Forgets what was held, reporting the releases: once the page has lost the focus, it sees
-// no more of them. The keys are this backend's to release; the buttons, the finger's among
-// them, the core's.
-void releaseAllInput() {
-    WebInputState& input = state();
-    const WebInputState held = input;
-    input = WebInputState{};
-    for (const auto& key : held.deliveredKey) {
-        keyReleased(key.second);
-    }
-    focusLost();
-}
-
+// Once the page has lost the focus, it sees no more releases: the core lets go of what it
+// delivered as held, the finger's button among them.
 EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
-    releaseAllInput();
+    state().finger = -1;
+    focusLost();
     return EM_FALSE;
 }
 
@@ -325,14 +312,10 @@ void listenToWindow() {
 /// true, again for each repeat) or released, delivered as a key of the keyboard is.
 extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_key(int value, int down) {
     using namespace stage;
-    detail::WebInputState& input = detail::context().backend.webInput;
-    const std::string id = "page " + std::to_string(value);
+    const int key = detail::physicalKey("page " + std::to_string(value));
     if (down != 0) {
-        input.deliveredKey[id] = value;
-        detail::keyPressed(value);
-        return;
-    }
-    if (input.deliveredKey.erase(id) > 0) {
-        detail::keyReleased(value);
+        detail::keyPressed(key, value, false);
+    } else {
+        detail::keyReleased(key);
     }
 }

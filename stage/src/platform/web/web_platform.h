@@ -27,11 +27,12 @@ struct WebWindowState {
     bool fullscreen = false;
 };
 
-/// The bookkeeping that turns the page's key and touch events into stage's, so that releases
-/// report what the presses did (the buttons' is the core's). Written only by web_input.cpp.
+/// What turns the page's key and touch events into stage's (what a press delivered is the
+/// core's). Written only by web_input.cpp.
 struct WebInputState {
-    // The key value each held key (KeyboardEvent.code) was delivered as.
-    std::unordered_map<std::string, int> deliveredKey;
+    // The number each physical key has been given for the core, by its name: its
+    // KeyboardEvent.code, or "page " and the value of one of the page's own keys.
+    std::unordered_map<std::string, int> keyNumbers;
     // The finger that is the pointer, -1 when none touches.
     long finger = -1;
 };
