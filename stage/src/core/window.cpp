@@ -7,10 +7,12 @@
 #include "core/loop_hooks.h"
 #include "core/process.h"
 #include "core/window_hooks.h"
+#include "draw/draw_hooks.h"
 #include "platform/backend_events.h"
 #include "platform/platform.h"
 #include "render/renderer.h"
 #include "stage/events.h"
+#include "stage/graphics.h"
 #include "stage/input.h"
 
 #include <algorithm>
@@ -33,6 +35,20 @@ void applySwapInterval() {
 void setView(const detail::View& view) {
     state().view = view;
     detail::rendererSetView(view.width, view.height, view.surfaceWidth, view.surfaceHeight);
+}
+
+// A context is current and loaded: the renderer's defaults, then the style's multisampling and
+// the default screen view, which the renderer draws with from then on.
+void contextReady() {
+    detail::rendererContextCreated();
+    detail::rendererSetMultisampling(getAntiAliasing());
+    setupScreen();
+}
+
+// The context is about to go: the drawers' objects in it first, then the renderer's.
+void contextGoing() {
+    detail::releaseGlyphAtlas();
+    detail::rendererContextDestroyed();
 }
 
 void notifyResized() {
@@ -67,7 +83,7 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
     win.verticalSync = settings.verticalSync;
     applySwapInterval();
     setView(view); // the window's first: no resize to report
-    detail::rendererContextCreated();
+    contextReady();
 
     if (settings.mode == WindowMode::Fullscreen) {
         win.mode = WindowMode::Windowed;
@@ -99,7 +115,7 @@ void destroyWindow() {
         return;
     }
     detail::platform::makeContextCurrent();
-    detail::rendererContextDestroyed();
+    contextGoing();
     detail::platform::closeWindow();
     win.open = false;
     setView(detail::View{});
@@ -240,7 +256,7 @@ void contextLost() {
     WindowState& win = state();
     if (win.open && !win.contextLost) {
         win.contextLost = true;
-        rendererContextDestroyed();
+        contextGoing();
     }
 }
 
@@ -248,7 +264,7 @@ void contextRestored() {
     WindowState& win = state();
     if (win.open && win.contextLost) {
         win.contextLost = false;
-        rendererContextCreated();
+        contextReady();
     }
 }
 

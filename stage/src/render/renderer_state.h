@@ -1,7 +1,7 @@
 // What the renderer keeps between draws: the current view, the vertex stream that collects
 // the shapes of a frame, its GL objects, and the GL state it last set. GL names and enums are
-// kept as numbers, so that this header needs no GL. Part of the platform context; each struct
-// names the one file that writes it.
+// kept as numbers, so that this header needs no GL. The renderer's own, apart from the
+// platform context of the rooms above it; each struct names the one file that writes it.
 #pragma once
 
 #include "render/primitives.h"
@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace stage::detail {
@@ -168,14 +167,7 @@ struct RendererState {
     std::uint64_t drawCalls = 0;
 };
 
-/// The bitmap font's atlas. Written only by text.cpp.
-struct TextState {
-    unsigned int glyphTexture = 0;                 // 0: not made in the current context yet
-    unsigned long long glyphTextureGeneration = 0; // the context it was made in
-    /// The strings drawn in frame `drawnFrame`, one after the other, so that a page can say
-    /// what its canvas shows too small to read.
-    std::string drawn;
-    unsigned long long drawnFrame = 0;
-};
+/// The renderer's state, made on first use (renderer.cpp).
+RendererState& renderer();
 
 } // namespace stage::detail

@@ -3,14 +3,13 @@
 #include "core/context.h"
 #include "platform/backend_events.h"
 #include "platform/platform.h"
-#include "render/gl.h"
+#include "render/renderer.h"
 #include "stage/log.h"
 #include "stage/window.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 namespace stage::detail {
@@ -105,20 +104,6 @@ void windowSizeFor(GLFWwindow* window, int& width, int& height) {
     }
 }
 
-bool checkGlVersion(std::string* error) {
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    if (version == nullptr || std::sscanf(version, "%d.%d", &major, &minor) != 2) {
-        *error = "no OpenGL 2.1 context: the driver reports no OpenGL version";
-        return false;
-    }
-    if (major < 2 || (major == 2 && minor < 1)) {
-        *error = std::string("no OpenGL 2.1 context: the driver offers only OpenGL ") + version;
-        return false;
-    }
-    return true;
-}
-
 GLFWwindow* makeWindow(const WindowSettings& settings, std::string* error) {
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
@@ -151,14 +136,7 @@ GLFWwindow* makeWindow(const WindowSettings& settings, std::string* error) {
         return nullptr;
     }
     glfwMakeContextCurrent(window);
-    const GLenum glew = glewInit();
-    if (glew != GLEW_OK) {
-        *error = std::string("no OpenGL 2.1 context: GLEW could not load it (") +
-                 reinterpret_cast<const char*>(glewGetErrorString(glew)) + ")";
-        glfwDestroyWindow(window);
-        return nullptr;
-    }
-    if (!checkGlVersion(error)) {
+    if (!loadOpenGl(error)) {
         glfwDestroyWindow(window);
         return nullptr;
     }
