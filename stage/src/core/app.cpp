@@ -95,8 +95,6 @@ void registerApp(BaseApp* app) {
     });
     listenForApp<DragInfo>(e.fileDragged, app,
                            [](BaseApp& a, DragInfo& info) { a.dragEvent(info); });
-    listenForApp<MessageArgs>(e.messageReceived, app,
-                              [](BaseApp& a, MessageArgs& m) { a.gotMessage(m); });
 
     // The platform's own reaction comes after the app has seen the key.
     listen<KeyEventArgs>(
