@@ -27,6 +27,8 @@ group_build=(
   libx11-dev:/usr/include/X11/Xlib.h # stage handles the display connection's errors itself
   libbox2d-dev:/usr/include/box2d/box2d.h
   console-setup-linux:/usr/share/consolefonts/Lat15-Fixed14.psf.gz # the bitmap font
+  # the icon's PNGs and .ico files, rendered from icon/ in every build (cmake/Icon.cmake)
+  librsvg2-bin:rsvg-convert icoutils:icotool
 )
 # shellcheck disable=SC2034
 group_test=(
