@@ -479,6 +479,26 @@ TEST_F(VboMeshes, RedrawAfterAssigningShowsTheNewShape) {
     EXPECT_TRUE(pixelNear(image, 20, 20, white)) << "the old shape was drawn";
 }
 
+TEST_F(VboMeshes, TheirBuffersGoWithThem) {
+    setColor(255, 0, 0);
+    drawCircle(300, 200, 5);
+    flushDrawing(); // the stream's own buffers, made at its first draw
+    const int before = bufferObjects();
+    {
+        VboMesh indexed, plain;
+        indexed = grid(10, 10, 20, 20);
+        plain.addVertices(grid(40, 10, 20, 20).getVertices());
+        plain.setMode(PrimitiveMode::Points);
+        indexed.draw();
+        plain.draw();
+        EXPECT_EQ(bufferObjects(), before + 3);
+    }
+    EXPECT_EQ(bufferObjects(), before);
+    drawCircle(300, 200, 5); // the stream's buffers are still there
+    flushDrawing();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(VboMeshes, ACopyDrawsFromBuffersOfItsOwn) {
     VboMesh original;
     original = grid(10, 10, 20, 20);

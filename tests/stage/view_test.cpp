@@ -143,4 +143,46 @@ TEST_F(ViewTest, ADragGoesOnOffTheWindow) {
     EXPECT_TRUE(moves.empty());
 }
 
+Size viewport() {
+    setupScreen();
+    GLint box[4] = {-1, -1, -1, -1};
+    glGetIntegerv(GL_VIEWPORT, box);
+    return {box[2], box[3]};
+}
+
+// The sketch hears of its window's new size, once, and of nothing else the view says; the
+// viewport follows every change of the surface, and a framebuffer that is the window stays so
+// when the window is resized by hand (notifyWindowResized, as a test or a backend may).
+TEST_F(ViewTest, TheSketchHearsOfNewSizesOnlyAndTheViewportFollowsTheSurface) {
+    std::vector<ResizeEventArgs> sizes;
+    const int resizeId =
+        events().windowResized.add([&](ResizeEventArgs& a) { sizes.push_back(a); });
+
+    detail::viewChanged(detail::framebufferView(1280, 720, 640, 360)); // a denser display
+    detail::viewChanged(detail::framebufferView(1280, 720, 640, 360));
+    EXPECT_TRUE(sizes.empty());
+    detail::viewChanged(detail::framebufferView(1280, 700, 640, 350));
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].width, 1280);
+    EXPECT_EQ(sizes[0].height, 700);
+    EXPECT_EQ(viewport().height, 700);
+
+    notifyWindowResized(640, 480);
+    EXPECT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(viewport().width, 640);
+    EXPECT_EQ(viewport().height, 480);
+
+    // A surface of other pixels than the window's keeps them.
+    View page = detail::letterboxedView(1280, 720, {0, 0, 1280, 720}, 2);
+    detail::viewChanged(page);
+    EXPECT_EQ(viewport().width, 2560);
+    page.surfaceHeight = 1400;
+    detail::viewChanged(page);
+    EXPECT_EQ(viewport().height, 1400);
+    notifyWindowResized(1280, 720);
+    EXPECT_EQ(viewport().width, 2560);
+    EXPECT_EQ(viewport().height, 1400);
+    events().windowResized.remove(resizeId);
+}
+
 } // namespace

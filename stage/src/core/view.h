@@ -14,10 +14,6 @@ namespace stage::detail {
 /// pixels in a browser): its top-left corner and its size.
 struct ViewBox {
     double left = 0.0, top = 0.0, width = 0.0, height = 0.0;
-    bool operator==(const ViewBox& o) const {
-        return left == o.left && top == o.top && width == o.width && height == o.height;
-    }
-    bool operator!=(const ViewBox& o) const { return !(*this == o); }
 };
 
 struct View {
@@ -28,11 +24,6 @@ struct View {
     int surfaceWidth = 0, surfaceHeight = 0;
     /// Where the window's picture lies in the backend's pointer coordinates.
     ViewBox shown;
-    bool operator==(const View& o) const {
-        return width == o.width && height == o.height && surfaceWidth == o.surfaceWidth &&
-               surfaceHeight == o.surfaceHeight && shown == o.shown;
-    }
-    bool operator!=(const View& o) const { return !(*this == o); }
 };
 
 /// A window whose framebuffer is the window the sketch sees (the desktop's): `framebuffer`

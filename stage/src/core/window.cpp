@@ -222,13 +222,10 @@ void notifyWindowResized(int width, int height) {
 
 namespace detail {
 
-// A view already reported (by toggleFullscreen, say) is not reported twice, and the sketch
-// hears of a new size of its window only.
+// The sketch hears of a new size of its window only: a view reported again (by toggleFullscreen,
+// and then by the window system's own notice) changes nothing.
 void viewChanged(const View& view) {
     const View before = state().view;
-    if (view == before) {
-        return;
-    }
     setView(view);
     if (view.width != before.width || view.height != before.height) {
         notifyResized();

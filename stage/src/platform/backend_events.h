@@ -31,7 +31,7 @@ void loopEnded();
 
 // The window (window.cpp).
 /// The view is now `view`, made by one of core/view.h's rules: reported when the window
-/// system says it may have changed (a view equal to the last one changes nothing). Fires
+/// system says it may have changed (the last view again changes nothing). Fires
 /// windowResized when the window's size is new.
 void viewChanged(const View& view);
 /// The window system left full screen by itself (a browser's own Escape, or its refusal):
