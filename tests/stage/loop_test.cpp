@@ -384,6 +384,7 @@ public:
             drawCircle(0.0f, 0.0f, 30.0f); // over the top-left pixel
         } else {
             drawBitmapString("frame " + std::to_string(frame), 10.0f, 20.0f);
+            drawBitmapString("and more", 10.0f, 40.0f);
         }
         translate(40.0f, 0.0f);
     }
@@ -403,7 +404,7 @@ TEST_F(LoopTest, AFrameDrawsFromACleanStartAndLeavesNothingForTheNext) {
     ASSERT_TRUE(stepApp());
     EXPECT_EQ(app->backgroundAtDraw, (std::vector<int>{0x336699, 0x336699, 0x336699}));
     EXPECT_EQ(app->offsetAtDraw, (std::vector<float>{0.0f, 0.0f, 0.0f}));
-    EXPECT_EQ(detail::bitmapTextDrawn(), "frame 3");
+    EXPECT_EQ(detail::bitmapTextDrawn(), "frame 3\nand more");
 }
 
 } // namespace

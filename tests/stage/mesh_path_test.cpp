@@ -480,20 +480,27 @@ TEST_F(VboMeshes, RedrawAfterAssigningShowsTheNewShape) {
 }
 
 TEST_F(VboMeshes, TheirBuffersGoWithThem) {
-    setColor(255, 0, 0);
-    drawCircle(300, 200, 5);
-    flushDrawing(); // the stream's own buffers, made at its first draw
-    const int before = bufferObjects();
+    destroyWindow();
+    open(hiddenWindow()); // a new context, whose first buffer names the meshes take
+    GLint vertexBuffer = 0, indexBuffer = 0;
+    int held = 0;
     {
         VboMesh indexed, plain;
         indexed = grid(10, 10, 20, 20);
+        setColor(255, 0, 0);
+        indexed.draw();
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &vertexBuffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &indexBuffer);
+        ASSERT_TRUE(glIsBuffer(vertexBuffer));
+        ASSERT_TRUE(glIsBuffer(indexBuffer));
         plain.addVertices(grid(40, 10, 20, 20).getVertices());
         plain.setMode(PrimitiveMode::Points);
-        indexed.draw();
         plain.draw();
-        EXPECT_EQ(bufferObjects(), before + 3);
+        held = bufferObjects();
     }
-    EXPECT_EQ(bufferObjects(), before);
+    EXPECT_FALSE(glIsBuffer(vertexBuffer));
+    EXPECT_FALSE(glIsBuffer(indexBuffer));
+    EXPECT_EQ(bufferObjects(), held - 3);
     drawCircle(300, 200, 5); // the stream's buffers are still there
     flushDrawing();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
