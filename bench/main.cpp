@@ -21,7 +21,8 @@
 // Every case starts from a scene grown once per run (scene.h). Times are per frame; each
 // case runs in repetitions and the summary at the end gives medians, ratios and their
 // spread. Once the grid of sizes is measured, the largest N whose frame (Update + Draw) fits
-// in 16.7 ms is found by bisection between the grid's sizes, to within 50 bodies.
+// in 16.7 ms is found by measuring more sizes (largest_n.h): twice the largest while every
+// size fits, then bisection where the frame stops fitting, to within 50 bodies.
 // --data=FILE also writes the medians as a table to plot.
 // --save-scenes=FILE also writes the grown scenes for the web build's benchmark
 // (web_update.cpp).
@@ -32,6 +33,7 @@
 #include "stage/app.h"
 #include "stage/graphics.h"
 #include "stage/log.h"
+#include "turns.h"
 
 #include <GL/glew.h>
 #include <algorithm>
@@ -55,7 +57,6 @@
 namespace {
 
 using bench::bisectionStep;
-using bench::bracket;
 using bench::frameMs;
 using bench::identityFrames;
 using bench::Memory;
@@ -185,24 +186,12 @@ void updateCase(benchmark::State& state, int size) {
     finish(app);
 }
 
-/// A pair's repetitions take turns at going first, from making the scene to each frame.
-bool sketchFirst(int size) {
-    static std::map<int, int> repetitions;
-    return repetitions[size]++ % 2 == 0;
+// A pair's repetitions take turns at going first, from making the scene to each frame.
+bench::FirstOfPair firstOfPair;
+bool sketchFirst(int pair) {
+    return firstOfPair.sketchFirst(pair);
 }
-
-/// Gives each case of a pair `frames` frames in turns of up to `block` frames, the sketch's
-/// case first when `sketchFirst`; each round of two turns starts with the other case than the
-/// last. A turn is turn(sketch, count).
-template <class Turn> void takeTurns(int frames, int block, bool sketchFirst, Turn&& turn) {
-    bool sketchNow = sketchFirst;
-    for (int done = 0; done < frames; done += block) {
-        const int count = std::min(block, frames - done);
-        turn(sketchNow, count);
-        turn(!sketchNow, count);
-        sketchNow = !sketchNow;
-    }
-}
+using bench::takeTurns;
 
 // Both step through the same poses, the raw engine following the sketch bit for bit.
 void updatePairCase(benchmark::State& state, int size) {
@@ -381,14 +370,6 @@ bool rawMatchesSketch(int size) {
 
 using Case = void (*)(benchmark::State&, int);
 
-// The spread of a pair's ratio over its repetitions.
-double lowest(const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
-}
-double highest(const std::vector<double>& v) {
-    return *std::max_element(v.begin(), v.end());
-}
-
 void add(const std::string& caseName, std::function<void(benchmark::State&)> fn, int frames,
          bool extremes = false) {
     auto* b = benchmark::RegisterBenchmark(caseName.c_str(), std::move(fn))
@@ -396,7 +377,7 @@ void add(const std::string& caseName, std::function<void(benchmark::State&)> fn,
                   ->Iterations(frames)
                   ->Unit(benchmark::kMillisecond);
     if (extremes) {
-        b->ComputeStatistics("min", lowest)->ComputeStatistics("max", highest);
+        bench::withSpread(b);
     }
 }
 
@@ -429,7 +410,7 @@ void registerCases() {
 
 /// The frame's two cases at one more size, its scene grown from the largest that fits.
 bool measureFrameAt(int size, int from, Summary& summary) {
-    std::fprintf(stderr, "swarm-bench: bisection, growing the swarm from %d to %d bodies...\n",
+    std::fprintf(stderr, "swarm-bench: the largest N, growing the swarm from %d to %d bodies...\n",
                  from, size);
     bench::Snapshot grown;
     if (!bench::growFrom(scene(from), size, grown)) {
@@ -449,18 +430,13 @@ bool measureFrameAt(int size, int from, Summary& summary) {
     return frameMs(summary, size) >= 0.0;
 }
 
-/// Narrows the grid's step where the frame stops fitting down to `bisectionStep` bodies.
-void bisect(Summary& summary) {
-    for (;;) {
-        const auto [fit, over] = bracket(summary, grid());
-        if (fit == 0 || over == 0 || over - fit <= bisectionStep) {
-            return;
-        }
-        const int middle = (fit + over) / 20 * 10; // tens of bodies, enough to within 50
-        if (!measureFrameAt(middle, fit, summary)) {
-            return;
-        }
-    }
+/// Grows the grid past its largest size until a frame misses the budget, then narrows the
+/// step where the frame stops fitting down to `bisectionStep` bodies.
+void findLargest(Summary& summary) {
+    bench::Frames frames = bench::framesOf(summary, grid());
+    bench::findLargest(frames, bench::frameBudgetMs, bisectionStep, [&](int size, int from) {
+        return measureFrameAt(size, from, summary) ? frameMs(summary, size) : -1.0;
+    });
 }
 
 /// Takes the last `flag` (such as "--sizes=") out of the arguments and gives its value;
@@ -567,7 +543,7 @@ int main(int argc, char** argv) {
     registerCases();
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    bisect(summary);
+    findLargest(summary);
     bench::printSummary(summary, grid(), memory, identical, pairCore);
     const bool dataWritten = !writesData || bench::writeData(dataPath, summary, grid());
 

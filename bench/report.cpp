@@ -8,6 +8,22 @@
 
 namespace bench {
 
+namespace {
+
+double lowest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+double highest(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+}
+
+} // namespace
+
+benchmark::internal::Benchmark* withSpread(benchmark::internal::Benchmark* b) {
+    return b->ComputeStatistics("min", lowest)->ComputeStatistics("max", highest);
+}
+
 Summary::Summary() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
 void Summary::ReportRuns(const std::vector<Run>& runs) {
@@ -65,54 +81,32 @@ double counter(const Result* r, const char* which) {
     return it == r->counters.end() ? -1.0 : it->second;
 }
 
-bool fits(const Summary& summary, int size) {
-    const double frame = frameMs(summary, size);
-    return frame >= 0.0 && frame < frameBudgetMs;
-}
-
 /// Every N whose frame was measured, the grid's and the bisection's, ascending.
 std::vector<int> framedSizes(const Summary& summary, const Grid& grid) {
-    std::vector<int> all = grid.sizes;
-    all.insert(all.end(), grid.bisected.begin(), grid.bisected.end());
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [&](int size) { return frameMs(summary, size) < 0.0; }),
-              all.end());
-    return all;
-}
-
-/// The largest N of the grid whose frame fits the budget, 0 when none does.
-int largestGridFit(const Summary& summary, const Grid& grid) {
-    int largest = 0;
-    for (int size : grid.sizes) {
-        if (fits(summary, size)) {
-            largest = size;
-        }
+    std::vector<int> all;
+    for (const auto& framed : framesOf(summary, grid)) {
+        all.push_back(framed.first);
     }
-    return largest;
+    return all;
 }
 
 } // namespace
 
+Frames framesOf(const Summary& summary, const Grid& grid) {
+    Frames frames;
+    for (const std::vector<int>* sizes : {&grid.sizes, &grid.bisected}) {
+        for (int size : *sizes) {
+            const double ms = frameMs(summary, size);
+            if (ms >= 0.0) {
+                frames[size] = ms;
+            }
+        }
+    }
+    return frames;
+}
+
 std::pair<int, int> bracket(const Summary& summary, const Grid& grid) {
-    int fit = largestGridFit(summary, grid);
-    if (fit == 0) {
-        return {0, 0};
-    }
-    for (int size : grid.bisected) {
-        if (size > fit && fits(summary, size)) {
-            fit = size;
-        }
-    }
-    int over = 0;
-    for (int size : framedSizes(summary, grid)) {
-        if (size > fit && !fits(summary, size)) {
-            over = size;
-            break;
-        }
-    }
-    return {fit, over};
+    return bracket(framesOf(summary, grid), frameBudgetMs);
 }
 
 /// The medians as a table for plotting (scripts/bench.sh charts it): a row per N, the
@@ -253,8 +247,9 @@ void printSummary(const Summary& summary, const Grid& grid, const Memory& memory
                     startFrames, s->ms, worst == s->counters.end() ? 0.0 : worst->second);
     }
 
-    std::printf("\nFrame = Update + Draw (budget %.1f ms); * a size of the bisection\n\n",
-                frameBudgetMs);
+    std::printf(
+        "\nFrame = Update + Draw (budget %.1f ms); * a size the search added to the grid\n\n",
+        frameBudgetMs);
     std::printf("%-7s %10s %10s %10s %11s %11s\n", "N", "Update", "Draw", "frame", "Draw share",
                 "draw calls");
     for (int size : framedSizes(summary, grid)) {
@@ -273,8 +268,7 @@ void printSummary(const Summary& summary, const Grid& grid, const Memory& memory
             std::printf("no N measured fits the budget\n");
         }
     } else if (over == 0) {
-        std::printf("every N measured fits the budget, up to %d: a larger grid (--sizes) finds "
-                    "where it ends\n",
+        std::printf("every N measured fits the budget, up to %d: no larger size was measured\n",
                     fit);
     } else {
         std::printf("largest N that fits the budget: %d (%.1f ms a frame); %d takes %.1f ms", fit,

@@ -3,6 +3,7 @@
 // measured, the bracket the bisection narrows, and the summary table and the plot's data.
 #pragma once
 
+#include "largest_n.h"
 #include "pinning.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +22,8 @@ constexpr int identityFrames = 60;
 constexpr double updateTarget = 1.05;
 constexpr double drawTarget = 1.4;
 
-/// The sizes of a run: the grid's, those of the pairs, and the bisection's in its order.
+/// The sizes of a run: the grid's, those of the pairs, and those the search for the largest N
+/// added, in its order.
 struct Grid {
     const std::vector<int>& sizes;
     const std::vector<int>& ratioSizes;
@@ -41,6 +43,10 @@ struct Result {
     // Each counter's lowest and highest value over the repetitions, where they were kept.
     std::map<std::string, double> lowest, highest;
 };
+
+/// A pair's case with its counters' lowest and highest repetition kept beside the median
+/// (Summary keeps them as Result::lowest and Result::highest).
+benchmark::internal::Benchmark* withSpread(benchmark::internal::Benchmark* b);
 
 /// One console line per case, its median (or its single run without repetitions), kept for
 /// the summary too, with the extremes of the pairs' counters.
@@ -66,8 +72,11 @@ std::string name(const char* kind, int size);
 /// Update plus Draw at N, or a negative number when either did not run there.
 double frameMs(const Summary& summary, int size);
 
-/// The bracket the bisection narrows: the largest N that fits and the least larger N
-/// measured that does not (0 when there is none), over the grid and the bisection's sizes.
+/// The frame at every N of the grid and the bisection whose frame was measured.
+Frames framesOf(const Summary& summary, const Grid& grid);
+
+/// The largest N that fits and the least larger N measured that does not (0 when there is
+/// none), over the grid's sizes and those added to it.
 std::pair<int, int> bracket(const Summary& summary, const Grid& grid);
 
 /// The medians as a table for plotting (scripts/bench.sh charts it); false when the file

@@ -60,8 +60,8 @@ cp "$(source_of glew)/LICENSE.txt" "$package/licences/GLEW.txt"
 cp "$(source_of box2d)/LICENSE" "$package/licences/Box2D.txt"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$package/licences/MinGW-w64-runtime.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$package/licences/GCC-runtime-libstdc++.txt"
-# Text files for Notepad: CRLF line ends.
-for f in "$package/README.txt" "$package"/licences/*.txt; do sed -i 's/\r*$/\r/' "$f"; done
+# Text files for Notepad: CRLF line ends, the last line's too (Box2D's licence has none).
+for f in "$package/README.txt" "$package"/licences/*.txt; do sed -i -e 's/\r*$/\r/' -e '$a\' "$f"; done
 rm -f "$build/swarm-windows.zip"
 (cd "$build/package" && cmake -E tar cf "$build/swarm-windows.zip" --format=zip swarm)
 echo "windows: built $build/app/swarm.exe and $build/swarm-windows.zip"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # programs_test.sh: tests/programs.txt names every program that the tests start. The tests
-# start programs through a few calls (std::system, popen behind run and runOnDisplay, spawn,
-# execlp, execFileSync); the first word of the command each is given as a literal is the
-# program. Shell builtins and programs of essential packages need no line.
+# start programs through a few calls (std::system, popen behind run, runOnDisplay and
+# commandOutput, the Wine slot's quiet, spawn, execlp, execFileSync, a SwarmRun's command
+# vector); the first word of the command each is given as a literal is the program. A program
+# looked up by name (command -v) is about to be started too, as puppeteer starts Chromium.
+# Shell builtins and programs of essential packages need no line.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -12,9 +14,13 @@ source "$here/cases.sh"
 # started DIR: the first word of every command literal that a call in DIR's sources starts.
 # shellcheck disable=SC2317 # called through case_begin
 started() {
-  grep -rhoE --include='*.cpp' --include='*.h' --include='*.mjs' \
-    '(system|run|runOnDisplay\([^,()]*(\(\))?,|spawn|execlp|execFileSync)[[:space:]]*\(*\{?[[:space:]]*["'"'"'][A-Za-z][A-Za-z0-9_.+-]*' \
-    "$1" | sed -E "s/.*[\"']//" | sort -u
+  {
+    grep -rhoE --include='*.cpp' --include='*.h' --include='*.mjs' \
+      '(system|run|runOnDisplay\([^,()]*(\(\))?,|commandOutput|quiet\([^,()]*,[^,()]*,|spawn|execlp|execFileSync|vector<std::string>)[[:space:]]*\(*\{?[[:space:]]*["'"'"'][A-Za-z][A-Za-z0-9_.+-]*' \
+      "$1" | sed -E "s/.*[\"']//"
+    grep -rhoE --include='*.cpp' --include='*.h' --include='*.mjs' \
+      'command -v [A-Za-z][A-Za-z0-9_.+-]*' "$1" | sed -E 's/.* //'
+  } | sort -u
 }
 
 # essential PATH: whether an essential package owns the file, under any of its names (through
@@ -56,6 +62,17 @@ case_begin "tests/programs.txt names every program the tests start" \
   unlisted "$root/tests" "$root/tests/programs.txt"
 [[ -s "$work/out" ]] && case_fails_because "not in tests/programs.txt: $(tr '\n' ' ' <"$work/out")"
 case_end
+
+# Each program that the list says a test source starts is among those the scan finds there, so
+# that the check above would name it were it taken out of the list: the scan sees every way
+# the tests start it. (The scan once; the check's own work per program is the case above.)
+started "$root/tests" >"$work/started"
+while read -r program; do
+  case_begin "$program, taken out of tests/programs.txt, would be named" true
+  grep -qx -- "$program" "$work/started" ||
+    case_fails_because "the scan does not see the tests start $program"
+  case_end
+done < <(grep -E '#.*tests/[^ ,()]*\.(cpp|h|mjs)' "$root/tests/programs.txt" | awk '{ print $2 }')
 
 # A new call to a program that the list lacks is named; sh (essential) and command (a builtin)
 # are not.

@@ -80,6 +80,54 @@ TEST(FloatTrig, WithinOneUlpOfTheExactValue) {
     EXPECT_LE(cosine.ulps, 1) << "cos(" << cosine.at << ")";
 }
 
+// What the code's comment promises beyond the bound of one ulp: its series leave out terms
+// some thirty times under a float's last bit, so nearly every result is the exact value
+// correctly rounded (0.13 % are not; a series one term shorter leaves 2 % so); where it
+// takes the angle itself for the sine and 1 for the cosine, they are the rounded values;
+// and past its range of reduction the results are the C library's.
+struct Rounded {
+    long wrong = 0, all = 0;
+    void add(float x) {
+        float s = 0.0f, c = 0.0f;
+        float_trig::sinCos(x, s, c);
+        wrong += (s != static_cast<float>(std::sin(static_cast<double>(x)))) +
+                 (c != static_cast<float>(std::cos(static_cast<double>(x))));
+        all += 2;
+    }
+    double share() const { return double(wrong) / double(all); }
+};
+
+TEST(FloatTrig, AllButAFewResultsAreTheExactValueCorrectlyRounded) {
+    std::mt19937 random(11);
+    for (const float range : {8.0f, 1000.0f, 1.0e6f}) {
+        std::uniform_real_distribution<float> angle(-range, range);
+        Rounded rounded;
+        for (int i = 0; i < 200000; ++i) {
+            rounded.add(angle(random));
+        }
+        EXPECT_LE(rounded.share(), 0.005) << "angles within " << range;
+    }
+}
+
+TEST(FloatTrig, SmallAnglesAreAlwaysCorrectlyRounded) {
+    Rounded rounded;
+    for (float x = 0x1p-20f; x < 0x1p-8f; x *= 1.000005f) {
+        rounded.add(x);
+        rounded.add(-x);
+    }
+    EXPECT_EQ(rounded.wrong, 0) << "of " << rounded.all;
+}
+
+TEST(FloatTrig, PastTheRangeOfReductionTheResultsAreTheLibrarys) {
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> angle(0x1p20f, 0x1p24f);
+    Rounded rounded;
+    for (int i = 0; i < 200000; ++i) {
+        rounded.add(angle(random));
+    }
+    EXPECT_EQ(rounded.wrong, 0) << "of " << rounded.all;
+}
+
 TEST(FloatTrig, SignedZeroAndNotANumber) {
     float s = 1.0f, c = 0.0f;
     float_trig::sinCos(-0.0f, s, c);

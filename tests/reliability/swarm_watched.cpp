@@ -4,13 +4,14 @@
 // setup raises it again), and after the run one line tells how it ended. Optionally it raises
 // a termination signal at a chosen moment, or presses Escape through the platform's key path.
 //
-//   swarm_watched [--raise SIGNAL --in setup|update|draw] [--escape] [--frames N]
+//   swarm_watched [--raise SIGNAL --in setup|update|draw] [--escape] [--frames N] [--slow-ending]
 //
 // --in setup raises the signal in the middle of the sketch's setup (when the world reports
 // that it was created, before the bodies are made); update and draw raise it in frame N
 // (default 5), after the sketch's update and before the sketch's draw respectively. --escape
-// presses Escape in frame N. Standard output says "watched: first frame" as that frame begins
-// to draw, and after the run
+// presses Escape in frame N. --slow-ending holds the ending up for a minute, before anything is
+// released, after saying "watched: ending" (what a second request to end meets there).
+// Standard output says "watched: first frame" as that frame begins to draw, and after the run
 //   watched: frames F, bodies at exit B, sketch released yes|no
 #include "SwarmApp.h"
 #include "stage/app.h"
@@ -18,12 +19,14 @@
 #include "stage/input.h"
 #include "stage/log.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -48,7 +51,7 @@ int signalNamed(const std::string& name) {
 
 [[noreturn]] void usage() {
     std::fprintf(stderr, "usage: swarm_watched [--raise SIGNAL --in setup|update|draw] "
-                         "[--escape] [--frames N]\n");
+                         "[--escape] [--frames N] [--slow-ending]\n");
     std::exit(2);
 }
 
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     int signal = 0;
     std::string moment;
     bool escape = false;
+    bool slowEnding = false;
     unsigned long long atFrame = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -67,6 +71,8 @@ int main(int argc, char** argv) {
             moment = argv[++i];
         } else if (arg == "--escape") {
             escape = true;
+        } else if (arg == "--slow-ending") {
+            slowEnding = true;
         } else if (arg == "--frames" && i + 1 < argc) {
             atFrame = std::strtoull(argv[++i], nullptr, 10);
         } else {
@@ -125,6 +131,11 @@ int main(int argc, char** argv) {
     events.exit.add([&](stage::EventArgs&) {
         if (auto running = watched.lock()) {
             bodiesAtExit = running->getPhysics().getBodyCount();
+        }
+        if (slowEnding) {
+            std::printf("watched: ending\n");
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::seconds(60));
         }
     });
 

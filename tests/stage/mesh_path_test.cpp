@@ -425,10 +425,11 @@ TEST_F(VboMeshes, OnlyAMeshDrawnFromItsBuffersMakesAny) {
 }
 
 /// A mesh of `count` vertices with two triangles: one of its last three vertices, round
-/// (250, 40), and one whose first index lies past the vertices, round (80, 80) if drawn from
-/// vertex 0 at the origin. Every other vertex is at the origin. The index past the end is
-/// 131072, which 16 bits wrap to 0.
-template <class M> M withAnIndexPastItsVertices(std::size_t count) {
+/// (250, 40), and one whose first index `past` lies past the vertices, round (80, 80) if drawn
+/// from a vertex at the origin. Every other vertex is at the origin. 131072 is wrapped to 0 by
+/// 16 bits; `count` is the vertex just past the buffer, where the stream has the next shape's
+/// first vertex.
+template <class M> M withAnIndexPastItsVertices(std::size_t count, std::uint32_t past) {
     M mesh;
     std::vector<Vec3f> vertices(count, Vec3f{0, 0});
     const auto last = static_cast<std::uint32_t>(count - 1);
@@ -439,27 +440,32 @@ template <class M> M withAnIndexPastItsVertices(std::size_t count) {
     vertices[last] = {250, 100};
     mesh.addVertices(vertices);
     mesh.addTriangle(last - 2, last - 1, last);
-    mesh.addTriangle(131072, last - 4, last - 3);
+    mesh.addTriangle(past, last - 4, last - 3);
     return mesh;
 }
 
 TEST_F(VboMeshes, APrimitiveWithAnIndexPastTheVerticesIsLeftOutAsTheStreamLeavesItOut) {
-    setColor(255, 0, 0);
-    // Both sides of 16-bit indices' reach, and 32-bit indices.
-    for (const std::size_t count : {65535u, 65536u, 70000u}) {
-        for (const bool buffers : {false, true}) {
-            SCOPED_TRACE(::testing::Message()
-                         << count << " vertices, " << (buffers ? "VboMesh" : "Mesh"));
-            beginFrame();
-            if (buffers) {
-                withAnIndexPastItsVertices<VboMesh>(count).draw();
-            } else {
-                withAnIndexPastItsVertices<Mesh>(count).draw();
+    // Both sides of 16-bit indices' reach, and 32-bit indices; a mesh small enough to go
+    // with the stream's other shapes.
+    for (const std::size_t count : {8u, 65535u, 65536u, 70000u}) {
+        for (const std::uint32_t past : {131072u, static_cast<std::uint32_t>(count)}) {
+            for (const bool buffers : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << count << " vertices, index " << past << ", "
+                                                  << (buffers ? "VboMesh" : "Mesh"));
+                beginFrame();
+                setColor(255, 0, 0);
+                if (buffers) {
+                    withAnIndexPastItsVertices<VboMesh>(count, past).draw();
+                } else {
+                    withAnIndexPastItsVertices<Mesh>(count, past).draw();
+                }
+                // A shape after it, whose first vertex is at the origin.
+                drawLine(0, 0, 2, 0);
+                const Image image = readBack();
+                EXPECT_TRUE(pixelNear(image, 250, 40, red)) << "the whole triangle is not drawn";
+                EXPECT_TRUE(pixelNear(image, 80, 80, white)) << "an index past the end was drawn";
+                EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
             }
-            const Image image = readBack();
-            EXPECT_TRUE(pixelNear(image, 250, 40, red)) << "the whole triangle is not drawn";
-            EXPECT_TRUE(pixelNear(image, 80, 80, white)) << "an index past the end was drawn";
-            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         }
     }
 }

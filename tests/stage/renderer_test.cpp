@@ -147,6 +147,33 @@ INSTANTIATE_TEST_SUITE_P(, DrawingOrder, ::testing::ValuesIn(everyPair()), [](co
     return std::string(info.param.first->name) + "Then" + info.param.second->name;
 });
 
+// Each flat shape takes the next of the depths that the depth buffer keeps apart; a frame of
+// more shapes than those (2^20 with 24 bits) starts them again, and the depths of the shapes
+// before must be gone by then, or a late shape lies under an early one.
+TEST_F(Stream, AShapeAfterMoreShapesThanTheDepthBufferHasDepthsForCoversTheEarlierOnes) {
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    ASSERT_GT(depthBits, 0);
+    ASSERT_LE(depthBits, 24) << "more shapes needed to run out of depths";
+    // Tiny and far from the discs: only their depths count. The first disc takes one of the
+    // last depths before they run out, the nearest; the second one of the first after.
+    const auto others = [](int count) {
+        setColor(0, 255, 0);
+        for (int i = 0; i < count; ++i) {
+            drawLine(1, 1, 2, 1);
+        }
+    };
+    others((1 << 20) - 64);
+    setColor(255, 0, 0);
+    drawCircle(cx, cy, 20);
+    others(128);
+    setColor(0, 0, 255);
+    drawCircle(cx, cy, 10);
+    const Image image = readBack();
+    EXPECT_TRUE(pixelNear(image, int(cx), int(cy), blue)) << "the late disc is under the first";
+    EXPECT_TRUE(pixelNear(image, int(cx) + 15, int(cy), red));
+}
+
 TEST_F(Stream, TranslucentShapesBlendOverWhatWasDrawnBeforeThem) {
     // Opaque shapes that wait in the stream must reach the picture before a translucent one
     // blends over them, and an opaque one after it covers it.

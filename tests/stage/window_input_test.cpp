@@ -193,6 +193,63 @@ TEST_F(WindowInputTest, MovingWithTheButtonHeldDrags) {
     ASSERT_TRUE(pumpUntil([&] { return !getMousePressed(AnyMouseButton); }));
 }
 
+// A window of another program, mapped on the same display, that takes the keyboard's focus
+// as a click on it or Alt+Tab gives it; closed with its connection.
+class OtherWindow {
+public:
+    OtherWindow() : display(XOpenDisplay(nullptr)) {
+        if (display == nullptr) {
+            return;
+        }
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+    }
+    ~OtherWindow() {
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+    }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+
+    bool viewable() {
+        XWindowAttributes attributes{};
+        return display != nullptr && XGetWindowAttributes(display, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+    void takeFocus() {
+        XSetInputFocus(display, window, RevertToNone, CurrentTime);
+        XSync(display, False);
+    }
+
+private:
+    Display* display;
+    Window window = 0;
+};
+
+// The window sees no more of the button once another has the focus: what was held counts as
+// let go, once, and the real release later adds nothing.
+TEST_F(WindowInputTest, AButtonHeldWhenTheWindowLosesTheFocusIsLetGo) {
+    GLFWwindow* ours = glfwGetCurrentContext();
+    Display* display = glfwGetX11Display();
+    XSetInputFocus(display, glfwGetX11Window(ours), RevertToNone, CurrentTime);
+    ASSERT_TRUE(pumpUntil([&] { return glfwGetWindowAttrib(ours, GLFW_FOCUSED) != 0; }));
+    xdotool("mousedown 1");
+    ASSERT_TRUE(pumpUntil([&] { return getMousePressed(MouseButtonLeft); }));
+    OtherWindow other;
+    ASSERT_TRUE(pumpUntil([&] { return other.viewable(); }));
+    other.takeFocus();
+    ASSERT_TRUE(pumpUntil([&] { return !app->releasedButtons.empty(); }))
+        << "the button is still held after the focus went";
+    EXPECT_EQ(app->releasedButtons, std::vector<int>{MouseButtonLeft});
+    EXPECT_FALSE(getMousePressed(AnyMouseButton));
+    xdotool("mouseup 1");
+    xdotool("mousedown 3 mouseup 3"); // a later click shows when the release has been taken in
+    ASSERT_TRUE(pumpUntil([&] { return app->releasedButtons.size() >= 2; }));
+    EXPECT_EQ(app->releasedButtons, (std::vector<int>{MouseButtonLeft, MouseButtonRight}));
+}
+
 TEST_F(WindowInputTest, EveryAutoRepeatIsOneMorePress) {
     xdotool("keydown c sleep 1.5 keyup c");
     ASSERT_TRUE(pumpUntil([&] { return !app->released.empty(); }));

@@ -5,10 +5,13 @@
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 #include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,6 +243,48 @@ TEST(WindowFailureDeathTest, ADriverBelowGl21EndsWithOneLineNamingIt) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "^stage: no OpenGL 2.1 context[^\n]*\n$");
+}
+
+class DrawCounter : public BaseApp {
+public:
+    int draws = 0;
+    void draw() override { ++draws; }
+};
+
+// Another program destroying the window ends the loop; the next window is a window like any
+// other, which stays open and draws.
+TEST(WindowLoss, AWindowOpenedAfterAnotherProgramDestroyedTheLastOneStaysOpenAndDraws) {
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr) {
+        GTEST_SKIP() << "no X display";
+    }
+    WindowSettings hidden;
+    hidden.visible = false;
+    std::string error;
+    ASSERT_TRUE(createWindow(hidden, &error)) << error;
+    startApp(std::make_shared<DrawCounter>());
+    ASSERT_TRUE(stepApp());
+    XDestroyWindow(other, glfwGetX11Window(glfwGetCurrentContext()));
+    XSync(other, False);
+    // Seen at the window's next request that fails.
+    bool ended = false;
+    for (int frame = 0; frame < 600 && !ended; ++frame) {
+        ended = !stepApp();
+    }
+    EXPECT_TRUE(ended) << "the loop ran on in a destroyed window";
+    finishApp();
+    destroyWindow();
+
+    ASSERT_TRUE(createWindow(hidden, &error)) << error;
+    auto second = std::make_shared<DrawCounter>();
+    startApp(second);
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_TRUE(stepApp()) << "the new window closed at frame " << frame;
+    }
+    EXPECT_EQ(second->draws, 3);
+    finishApp();
+    destroyWindow();
+    XCloseDisplay(other);
 }
 
 // Mesa's software GLX, loaded at run time, sizes its buffers by XGetGeometry's answer without

@@ -7,8 +7,8 @@ import { beforeEach, afterEach, describe, test } from 'node:test';
 import { canvasPicture, pagePoint, touchAndHoldAt, waitUntil } from './harness.mjs';
 import { bodiesShown, readOverlay } from './overlay.mjs';
 import {
-  bodyColors, inRange, isFullscreen, openSwarm as openSwarmPage, ringSettles, ringSettlesRound,
-  settles, useSwarmPage,
+  assertFramebuffer, bodyColors, inRange, isFullscreen, openSwarm as openSwarmPage, ringSettles,
+  ringSettlesRound, settles, useSwarmPage,
 } from './swarm_page.mjs';
 
 const session = useSwarmPage();
@@ -52,11 +52,7 @@ describe('the swarm at every size', () => {
       const shown = await canvasPicture(page);
       const ratio = viewport.deviceScaleFactor;
       assert.deepEqual([shown.windowWidth, shown.windowHeight], [1280, 720], name);
-      assert.ok(shown.framebufferWidth <= Math.min(Math.round(shown.width * ratio), 1280 * ratio) &&
-                shown.framebufferHeight <= Math.min(Math.round(shown.height * ratio), 720 * ratio) &&
-                shown.framebufferWidth >= Math.min(Math.round(shown.width * ratio), 1280 * ratio) - 1,
-                `${name}: framebuffer ${shown.framebufferWidth} x ${shown.framebufferHeight} for ` +
-                `${shown.width} x ${shown.height} CSS pixels at ratio ${ratio}`);
+      assertFramebuffer(shown, ratio, name);
       const median = await settles(page, ({ picture }) => picture.medianDistance(bodyColors, 0, 0) / picture.width,
                                    (f) => inRange(f, 140 / 1280, 260 / 1280));
       fractions[name] = median;
@@ -118,6 +114,17 @@ describe('the swarm on a phone', () => {
   }, label);
   const tap = async (page, point) => (await touchAndHoldAt(page, point))();
   const count = async (page) => Number(/Total Bodies: (\d+)/.exec((await layout(page)).says ?? '')?.[1] ?? -1);
+  // The count once it has stopped changing: the same over a second of the page's text, which
+  // follows the frames a few times a second, however slowly a busy machine draws them.
+  const settledCount = async (page) => {
+    let last = await count(page), since = Date.now();
+    await waitUntil(async () => {
+      const now = await count(page);
+      if (now !== last) [last, since] = [now, Date.now()];
+      return Date.now() - since >= 1000;
+    }, 20_000, 100);
+    return last;
+  };
 
   // A tap on the canvas leaves the pointer there, and the ring round it; the circle appears
   // in the ring's empty middle before the swarm's push takes it out. Far from the corner, where
@@ -155,9 +162,7 @@ describe('the swarm on a phone', () => {
     const lift = await touchAndHoldAt(page, await buttonPoint(page, 'Circle'));
     await new Promise((done) => setTimeout(done, 1500));
     await lift();
-    // The page's text follows the count a few times a second.
-    await new Promise((done) => setTimeout(done, 1000));
-    const held = await count(page);
+    const held = await settledCount(page);
     assert.ok(held > 205, `bodies after holding Circle: ${held}`);
     await new Promise((done) => setTimeout(done, 1000));
     assert.equal(await count(page), held, 'it went on adding after the finger lifted');
@@ -222,3 +227,100 @@ describe('the swarm on a phone', () => {
   });
 });
 
+
+// Screens larger, taller and smaller than the canvas, and one that changes under an open page.
+describe('the swarm on large, tall and changing screens', () => {
+  // The ring round a pointer off the centre, read from the screen alone: the pointer's page
+  // point, and the picture's pixel shown there. The rectangles, as in the touch tests.
+  const ringsThePointer = async (page, what) => {
+    const point = await pagePoint(page, 900, 300);
+    await page.mouse.move(point.x, point.y, { steps: 4 });
+    const quarters = await ringSettlesRound(page, point, [bodyColors[1]]);
+    const medians = quarters.map((q) => q.median);
+    assert.ok(quarters.every((q) => q.count > 0) && Math.max(...medians) <= 1.3 * Math.min(...medians),
+              `${what}: quarters round the pointer ${JSON.stringify(quarters)}`);
+  };
+
+  // Full screen: the canvas as large as the screen holds in the window's aspect, centred
+  // (letterboxed above and below on a screen taller than 16:9), its framebuffer capped, and
+  // the pointer where it is on screen.
+  for (const [name, viewport] of [
+    ['a 1920 x 1080 screen', { width: 1920, height: 1080, deviceScaleFactor: 1 }],
+    ['a 1280 x 1024 screen, taller than 16:9', { width: 1280, height: 1024, deviceScaleFactor: 1 }],
+  ]) {
+    test(`in full screen on ${name} the canvas fills it and the ring forms round the pointer`, async () => {
+      const { page, log } = await openSwarm(viewport, { readable: false });
+      await page.focus('#canvas');
+      await page.keyboard.press('t');
+      assert.ok(await waitUntil(() => isFullscreen(page), 10_000), 'not full screen');
+      const { width, height } = viewport;
+      const fits = Math.min(width, (height * 16) / 9);
+      const shown = await waitUntil(async () => {
+        const c = await canvasPicture(page);
+        return Math.abs(c.width - fits) < 1 && Math.abs(c.left - (width - c.width) / 2) < 1 &&
+               Math.abs(c.top - (height - c.height) / 2) < 1 && c;
+      }, 10_000);
+      assert.ok(shown, `the canvas in full screen on ${width} x ${height}: ${JSON.stringify(await canvasPicture(page))}`);
+      assert.deepEqual([shown.windowWidth, shown.windowHeight], [1280, 720]);
+      assertFramebuffer(shown, viewport.deviceScaleFactor, name);
+      await ringsThePointer(page, name);
+      assert.deepEqual(log.errors, []);
+      await page.close();
+    });
+  }
+
+  test('a page resized after it opened rings the pointer where it is on screen', async () => {
+    const { page } = await openSwarm(desktop, { readable: false });
+    await page.setViewport({ width: 800, height: 500, deviceScaleFactor: 1 });
+    const shown = await waitUntil(async () => {
+      const c = await canvasPicture(page);
+      return Math.abs(c.width - 800) < 1 && c.framebufferWidth === 800 && c;
+    }, 10_000);
+    assert.ok(shown, `the canvas after the resize: ${JSON.stringify(await canvasPicture(page))}`);
+    await ringsThePointer(page, 'resized to 800 x 500');
+    await page.close();
+  });
+
+  // The page's text takes over where the overlay's glyphs would show under 8 CSS pixels: a
+  // canvas under 731 px wide. A desktop has the keys, and no buttons for the text to name.
+  for (const [canvasWidth, viewport] of [
+    [560, { width: 560, height: 335 }],
+    [720, { width: 720, height: 425 }],
+    [745, { width: 745, height: 440 }],
+  ]) {
+    const glyph = (14 * canvasWidth) / 1280;
+    test(`a desktop canvas ${canvasWidth} px wide, glyphs of ${glyph.toFixed(2)} px: ` +
+         `${glyph < 8 ? 'the page says the overlay, naming the keys' : 'no text of the page'}`, async () => {
+      const { page } = await openSwarm(viewport, { readable: false });
+      const { canvas, buttons, says } = await layout(page);
+      assert.ok(buttons.every((b) => !b.shown), 'buttons on a desktop');
+      if (glyph >= 8) {
+        assert.ok(Math.abs(canvas.right - canvas.left - canvasWidth) < 1, `canvas ${JSON.stringify(canvas)}`);
+        assert.equal(says, null);
+        return page.close();
+      }
+      assert.ok(await pageSays(page, /^Press \[c\] for circles\nPress \[b\] for blocks\nTotal Bodies: 200\nTotal Joints: 0\nFPS: \d+\.\d$/),
+                `the page says ${(await layout(page)).says}`);
+      await page.close();
+    });
+  }
+
+  // A laptop's touch screen: its main pointer is the mouse ((pointer: coarse) does not
+  // match), and the buttons come once a finger has touched the page.
+  test('a finger on a touch laptop brings the buttons, and the text names them', async () => {
+    const { page } = await openSwarm({ width: 720, height: 425, deviceScaleFactor: 1 }, { readable: false });
+    assert.equal(await page.evaluate(() => window.matchMedia('(pointer: coarse)').matches), false);
+    assert.ok((await layout(page)).buttons.every((b) => !b.shown), 'buttons before any touch');
+    const at = await pagePoint(page, 640, 360);
+    await page.touchscreen.tap(at.x, at.y);
+    const shown = await waitUntil(async () => {
+      const { buttons } = await layout(page);
+      return buttons.every((b) => b.shown) && buttons;
+    }, 5_000);
+    assert.ok(shown, 'no buttons after a finger touched the page');
+    assert.deepEqual(shown.map((b) => b.label), ['Circle', 'Block', 'Full screen']);
+    assert.ok(await pageSays(page, /^Circle: adds circles\nBlock: adds blocks\nTotal Bodies: 200\n/),
+              `the page says ${(await layout(page)).says}`);
+    await page.close();
+  });
+});

@@ -42,29 +42,57 @@ export async function openSwarm(session, viewport, { readable = true } = {}) {
   return opened;
 }
 
+// The most framebuffer pixels the page gives a window pixel at device pixel ratio `ratio`:
+// more no longer show. The one place the tests state the page's cap.
+export const framebufferCap = (ratio) => ratio;
+
+// Checks that the framebuffer of a canvas shown as `shown` (canvasPicture) at `ratio` has the
+// device pixels the picture covers, never more, and never more than the cap allows: within a
+// pixel of the smaller of the two, in the window's aspect.
+export function assertFramebuffer(shown, ratio, name) {
+  const picture = Math.min(shown.width, (shown.height * shown.windowWidth) / shown.windowHeight);
+  const scale = Math.min((picture * ratio) / shown.windowWidth, framebufferCap(ratio));
+  const want = [shown.windowWidth * scale, shown.windowHeight * scale];
+  const has = [shown.framebufferWidth, shown.framebufferHeight];
+  assert.ok(has.every((n, i) => n <= Math.round(want[i]) && n >= Math.round(want[i]) - 1) &&
+            has[0] <= Math.round(shown.width * ratio) && has[1] <= Math.round(shown.height * ratio),
+            `${name}: framebuffer ${has.join(' x ')} for ${shown.width} x ${shown.height} CSS ` +
+            `pixels at ratio ${ratio}, where ${want.map(Math.round).join(' x ')} is wanted`);
+}
+
 // The page fills the screen with the canvas and its controls.
 export const isFullscreen = (page) => page.evaluate(
     () => document.fullscreenElement?.contains(document.getElementById('canvas')) ?? false);
 export const viewportSize = (page) => page.evaluate(() => [window.innerWidth, window.innerHeight]);
 
-// Polls the canvas's picture until what `measure` reads of it has passed `ok` for three
-// pictures in a row (a ring on its way out or in passes through any state once); returns the
-// last measure.
-export async function settles(page, measure, ok) {
+// Polls the canvas's picture until what `measure` reads of it passes `ok` and has stopped
+// moving: three pictures in a row that pass, each at least `apart` of the program's frames
+// after the one before, whose `scalar` values (the measure itself by default) lie within 4 %
+// of each other. Counted in frames, not in time, so that a page drawing a few frames a second
+// on a busy machine, still on its way in, is not taken as settled. Returns the last measure.
+export async function settles(page, measure, ok, scalar = (value) => value, apart = 15) {
+  const seen = []; // { frame, value } of the pictures that passed, in a row
   let last;
-  let inARow = 0;
   await waitUntil(async () => {
+    const frame = await page.evaluate(() => window.framesRun);
+    if (seen.length > 0 && frame - seen[seen.length - 1].frame < apart) return false;
     last = measure(await canvasPicture(page));
-    inARow = ok(last) ? inARow + 1 : 0;
-    return inARow >= 3;
-  }, 40_000); // a loaded machine draws the software-rendered page at a few frames a second
+    if (!ok(last)) {
+      seen.length = 0;
+      return false;
+    }
+    seen.push({ frame, value: scalar(last) });
+    if (seen.length > 3) seen.shift();
+    const values = seen.map((s) => s.value);
+    return seen.length === 3 && Math.max(...values) <= 1.04 * Math.min(...values);
+  }, 60_000, 100); // a loaded machine draws the software-rendered page at a few frames a second
   return last;
 }
 
 export const inRange = (v, low, high) => v >= low && v <= high;
 
-// Waits until the bodies' median distance from window pixel (x, y) has lain in [low, high]
-// for three pictures in a row; returns the last median, in window pixels. `colors` picks the
+// Waits until the bodies' median distance from window pixel (x, y) lies in [low, high] and
+// has stopped moving (settles); returns the last median, in window pixels. `colors` picks the
 // bodies.
 export function ringSettles(page, x, y, low, high, colors = bodyColors) {
   return settles(page, ({ picture, windowWidth }) => {
@@ -87,5 +115,5 @@ export function ringSettlesRound(page, point, colors) {
     const medians = quarters.map((q) => q.median);
     return total > 0 && quarters.every((q) => q.count >= total / 40) &&
            Math.max(...medians) <= 1.3 * Math.min(...medians);
-  });
+  }, (quarters) => quarters.reduce((sum, q) => sum + q.median, 0));
 }
