@@ -4,10 +4,11 @@
 // window's size, its drawing surface and where the pointer finds it, core/view.h) and the
 // end of a full screen the window system left by itself; a window another program destroyed;
 // a context the window system took away and gave back; and the input, in the backend's own
-// pointer coordinates (which the view maps into the window's pixels) and stage's key and
-// button values, with the rules every backend shares (core/input_rules.h). A backend keeps
-// what only it can know (the key a character belongs to, say) in its own state; the core
-// keeps the rest. Internal to stage.
+// pointer coordinates (which the view maps into the window's pixels), presses and releases
+// by the physical key or button (with stage's value for what a key's press delivers), and
+// the loss of focus, with the rules every backend shares (core/input_rules.h). A backend
+// keeps what only it can know (the key a character belongs to, say) in its own state; the
+// core keeps the rest, what each press was delivered as among it. Internal to stage.
 #pragma once
 
 #include "core/input_rules.h"
