@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything twice and runs every test in both builds, under a virtual display
-# (Xvfb) when none is set, then the web build and its tests in headless Chromium, then the
-# Windows build and its tests under Wine:
+# Builds four times and runs each build's tests: the plain and the sanitized desktop builds
+# under a virtual display (Xvfb) when none is set, then the web build in headless Chromium,
+# then the Windows build under Wine:
 #   build-test/       the plain build, every test but the Windows program's (label "windows"):
 #                     Release, the configuration that the README's first command
 #                     (scripts/run.sh) and the benchmarks build, since the optimiser's flow

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Every swap interval that stage asks GLFW for, recorded on its way to the real
@@ -33,9 +34,50 @@ extern "C" void glfwSwapInterval(int interval) {
     }
 }
 
+// While a test sets it, the version string that the driver gives instead of its own, on its
+// way to the real glGetString.
+const char* fakeGlVersion = nullptr;
+
+extern "C" const GLubyte* glGetString(GLenum name) {
+    using Real = const GLubyte* (*)(GLenum);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "glGetString"));
+    if (name == GL_VERSION && fakeGlVersion != nullptr) {
+        return reinterpret_cast<const GLubyte*>(fakeGlVersion);
+    }
+    return real != nullptr ? real(name) : nullptr;
+}
+
 namespace {
 
 using namespace stage;
+
+// A failure of the outside world ends with one line that says which: here a driver below
+// OpenGL 2.1, or one whose version cannot be read.
+TEST_F(WindowTest, ADriverBelowOpenGl21GivesNoWindowAndSaysWhichItOffers) {
+    destroyWindow();
+    const struct {
+        const char* version;
+        const char* error; // empty: the window opens
+    } cases[] = {
+        {"2.0 Mesa 22.3.6", "no OpenGL 2.1 context: the driver offers only OpenGL 2.0 Mesa 22.3.6"},
+        {"1.5", "no OpenGL 2.1 context: the driver offers only OpenGL 1.5"},
+        {"unknown.version", "no OpenGL 2.1 context: the driver reports no OpenGL version"},
+        {"2.1 Mesa 22.3.6", ""},
+        {"3.0 Mesa 22.3.6", ""},
+        {"4.5 (Compatibility Profile) Mesa 22.3.6", ""},
+    };
+    for (const auto& c : cases) {
+        fakeGlVersion = c.version;
+        std::string error;
+        const bool opened = createWindow(hiddenSettings(), &error);
+        fakeGlVersion = nullptr;
+        EXPECT_EQ(opened, *c.error == '\0') << c.version;
+        EXPECT_EQ(error, c.error) << c.version;
+        EXPECT_EQ(hasWindow(), opened) << c.version;
+        destroyWindow();
+    }
+    openWindow();
+}
 
 TEST_F(WindowTest, OpensAHiddenWindowOfTheRequestedFramebufferSizeWithGl21) {
     EXPECT_TRUE(hasWindow());

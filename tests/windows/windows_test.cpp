@@ -519,7 +519,7 @@ TEST(WindowsBuild, ImportsOnlyDllsThatWindowsShips) {
 }
 
 // MinGW-w64's float sine and cosine run on the x87 unit and made Box2D's steps a third slower
-// than on Linux; the program takes physics' own (physics/src/FloatTrig.cpp) in their place.
+// than on Linux; the program takes the Windows build's own (cmake/mingw-w64/float_trig.cpp).
 // Theirs hold fsincos, fsin or fcos.
 TEST(WindowsBuild, Box2DsFloatSineAndCosineAreNotTheX87s) {
     ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
