@@ -8,6 +8,7 @@
 // DISPLAY) once for the whole run; without it there is no window at all.
 #include "SwarmApp.h"
 #include "core/input_state.h"
+#include "core/view.h"
 #include "fuzz_input.h"
 #include "glfw_seam.h"
 #include "platform/backend_events.h"
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -44,18 +44,16 @@ GlfwSeam glfw;
     __builtin_trap();
 }
 
-// One input's run: the sketch, the c and b it was given, and the keys this target delivered
-// as a backend, which it must release itself when the focus goes.
+// One input's run: the sketch and the c and b it was given.
 struct Run {
     std::shared_ptr<SwarmApp> app = std::make_shared<SwarmApp>();
     long bodiesPressed = 0;
     int listener = -1;
-    std::multimap<int, int> keysHeld;
     int framesLeft = 16; // a bound on an input's time
 
     Run() {
         stage::resetInput();
-        stage::detail::forgetDeliveredButtons();
+        stage::detail::forgetDeliveredInput();
         listener = stage::events().keyPressed.add([this](stage::KeyEventArgs& key) {
             bodiesPressed += key.key == 'c' || key.key == 'b';
         });
@@ -105,14 +103,11 @@ struct Run {
         }
     }
 
+    // Both ways in lose the focus at once: GLFW's window, and the core's own report.
     void loseFocus() {
         if (windowed) {
             glfw.loseFocus();
         }
-        for (const auto& key : keysHeld) {
-            stage::detail::keyReleased(key.first);
-        }
-        keysHeld.clear();
         stage::detail::focusLost();
         checkNothingHeld();
     }
@@ -158,6 +153,11 @@ int keyValue(FuzzInput& in) {
     return how < 240 ? keys[how % (sizeof keys / sizeof keys[0])] : static_cast<int>(in.bits32());
 }
 
+// The backend's own number for a physical key, or none (a character an input method sent).
+int physicalKey(FuzzInput& in) {
+    return static_cast<int>(in.byte() % 12) - 1;
+}
+
 int buttonNumber(FuzzInput& in) {
     return static_cast<int>(in.byte() % 14) - 3; // -3 to 10
 }
@@ -189,20 +189,14 @@ void Run::step(FuzzInput& in) {
     switch (op % 24) {
     case 0:
     case 1: {
-        const int key = keyValue(in);
-        keysHeld.emplace(key, 0);
-        stage::detail::keyPressed(key);
+        const int key = physicalKey(in);
+        const int value = keyValue(in);
+        stage::detail::keyPressed(key, value, (in.byte() & 1) != 0);
         break;
     }
-    case 2: {
-        const int key = keyValue(in);
-        const auto held = keysHeld.find(key);
-        if (held != keysHeld.end()) {
-            keysHeld.erase(held);
-        }
-        stage::detail::keyReleased(key);
+    case 2:
+        stage::detail::keyReleased(physicalKey(in));
         break;
-    }
     case 3: {
         const float x = in.coordinate();
         stage::detail::pointerMoved(x, in.coordinate());
@@ -241,13 +235,20 @@ void Run::step(FuzzInput& in) {
         frames(1 + in.byte() % 4);
         break;
     case 11: {
-        const int width = in.size();
-        stage::detail::framebufferResized(width, in.size());
+        const int width = in.size(), height = in.size(), unitsWidth = in.size();
+        stage::detail::viewChanged(
+            stage::detail::framebufferView(width, height, unitsWidth, in.size()));
         break;
     }
     case 12: {
-        const int width = in.size();
-        stage::detail::drawingSurfaceResized(width, in.size());
+        const int width = in.size(), height = in.size();
+        stage::detail::ViewBox box;
+        box.left = in.coordinate();
+        box.top = in.coordinate();
+        box.width = in.coordinate();
+        box.height = in.coordinate();
+        stage::detail::viewChanged(
+            stage::detail::letterboxedView(width, height, box, in.coordinate()));
         break;
     }
     case 13:
@@ -320,7 +321,7 @@ void Run::step(FuzzInput& in) {
         }
         break;
     }
-    default: // the focus lost, as above: both ways in lose it at once
+    default: // the focus lost, as above
         loseFocus();
         break;
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything twice and runs every test in both builds, under a virtual display
-# (Xvfb) when none is set, then the web build and its tests in headless Chromium, then the
-# Windows build and its tests under Wine:
+# Builds four times and runs each build's tests: the plain and the sanitized desktop builds
+# under a virtual display (Xvfb) when none is set, then the web build in headless Chromium,
+# then the Windows build under Wine:
 #   build-test/       the plain build, every test but the Windows program's (label "windows"):
 #                     Release, the configuration that the README's first command
 #                     (scripts/run.sh) and the benchmarks build, since the optimiser's flow
@@ -23,7 +23,7 @@ fuzz_build="${SWARM_TEST_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 web_build="${SWARM_TEST_WEB_BUILD_DIR:-$root/build-web-test}"
 # The groups of scripts/deps.sh that this command installs; the package check holds both
 # builds to them (and to what they pull in).
-deps_groups=(test web windows)
+deps_groups=(test package web windows)
 "$root/scripts/deps.sh" "${deps_groups[@]}"
 
 configure_and_build() {

@@ -149,6 +149,37 @@ describe('the swarm on its page', () => {
     assert.ok(grown, `bodies shown: ${bodiesShown(await opened.overlay())}`);
   });
 
+  // Each physical key holds what its press delivered, whichever others are held: b's repeats
+  // go on after c was pressed and let go over it, and c pressed with Shift (a C, which adds
+  // nothing) repeats as c once Shift is let go. A last b shows when the keys before it have
+  // all been taken. A plain character's default is the page's no more.
+  test('keys held together each repeat as their own, and Shift let go changes what repeats', async () => {
+    const { page } = opened;
+    await page.focus('#canvas');
+    await page.evaluate(() => {
+      window.keysTaken = [];
+      window.addEventListener('keydown', (e) => window.keysTaken.push(e.defaultPrevented));
+    });
+    await page.keyboard.down('b');
+    await page.keyboard.down('c');
+    await page.keyboard.up('c');
+    await page.keyboard.down('b'); // a repeat of b
+    await page.keyboard.up('b');
+    await page.keyboard.down('Shift');
+    await page.keyboard.down('C');
+    await page.keyboard.up('Shift');
+    await page.keyboard.down('c'); // a repeat of the same key, now c
+    await page.keyboard.up('c');
+    await pressKeys(page, ['b']);
+    const shown = await waitUntil(async () => {
+      const o = await opened.overlay();
+      return bodiesShown(o) > 204 && o;
+    }, 10_000);
+    assert.equal(shown[2], 'Total Bodies: 205');
+    assert.deepEqual(await page.evaluate(() => window.keysTaken),
+                     [true, true, true, false, true, true, true]);
+  });
+
   // The rectangles, whose ring is the plainer sign of the button (at 200 or 300 px) while
   // the circles, flung by the drag, take their time to come back.
   test('a button let go past the canvas is let go: the ring is back at 200 px', async () => {

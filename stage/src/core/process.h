@@ -43,6 +43,9 @@ const char* terminationName(int request);
 void beginWaitForWindowSystem(int seconds);
 /// The window system answered, or said no: requests are the loop's again.
 void endWaitForWindowSystem();
+/// The one line that says why the program cannot start, where someone can read it: standard
+/// error, or on Windows, where a program started from Explorer has none, a message box.
+void reportStartFailure(const char* line);
 } // namespace os
 
 } // namespace stage::detail

@@ -128,6 +128,11 @@ void os::endWaitForWindowSystem() {
     sigaction(SIGALRM, &alarmBeforeWait, nullptr);
 }
 
+void os::reportStartFailure(const char* line) {
+    std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
+}
+
 const char* os::terminationName(int signal) {
     switch (signal) {
     case SIGTERM:
