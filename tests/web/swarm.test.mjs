@@ -52,9 +52,11 @@ describe('the swarm on its page', () => {
   test('before any mouse event the swarm gathers round the top-left corner, the rest is background', async () => {
     const median = await ringSettles(opened.page, 0, 0, 140, 260);
     assert.ok(inRange(median, 140, 260), `median distance ${median}`);
-    // More than 1,000 px from the corner nothing is drawn.
-    const { picture } = await canvasPicture(opened.page);
-    assert.equal(picture.countColors([background], 900, 500, 1280, 720), 380 * 220);
+    // More than 1,000 px from the corner nothing is drawn, once the last body flung out at
+    // the start is back (a loaded machine takes a while over it).
+    const shown = await settles(opened.page, ({ picture }) => picture.countColors([background], 900, 500, 1280, 720),
+                                (count) => count === 380 * 220);
+    assert.equal(shown, 380 * 220);
   });
 
   test('the ring forms at 200 px round the pointer, and at 300 px while a button is held', async () => {
