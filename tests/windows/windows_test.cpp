@@ -300,18 +300,9 @@ TEST_F(WindowsProgram, TFillsTheScreenAndTAgainRestoresTheWindow) {
 
 // --- Ending ---------------------------------------------------------------------------------
 
-// What a user sees in the console: the creation notice and nothing more, whether Escape or
-// Ctrl+C ended it (the console event's name is a verbose line, below the sketch's level).
-class WindowsUserEnding : public WindowsProgram,
-                          public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(WindowsUserEnding, EndsWithStatus0AndNoLineButTheCreationNotice) {
+TEST_F(WindowsProgram, EscapeEndsWithStatus0) {
     start();
-    if (std::string(GetParam()) == "Escape") {
-        run->key("Escape");
-    } else {
-        run->signal(SIGINT); // Wine's console handler sees Ctrl+C
-    }
+    run->key("Escape");
     const std::optional<int> status = run->waitForExit(Seconds(20));
     ASSERT_TRUE(status) << "still running";
     ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
@@ -319,9 +310,6 @@ TEST_P(WindowsUserEnding, EndsWithStatus0AndNoLineButTheCreationNotice) {
     EXPECT_EQ(linesOf(run->standardOutput()), std::vector<std::string>{worldCreated})
         << run->standardOutput();
 }
-
-INSTANTIATE_TEST_SUITE_P(Ways, WindowsUserEnding, ::testing::Values("Escape", "CtrlC"),
-                         [](const auto& info) { return std::string(info.param); });
 
 // Windows has no signals. A close request (taskkill without /f sends the window WM_CLOSE,
 // as a user closing it does) goes through the close control; Ctrl+C in the console through
