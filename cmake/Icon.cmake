@@ -16,6 +16,9 @@
 #   ${SWARM_ICON_DIR}/swarm.ico                Windows' icon: 16 24 32 48 64 256 px
 #   ${SWARM_ICON_DIR}/favicon.ico              the page's: 16 32 48 px
 #   swarm_icon_png(<size> <var>)               sets <var> to the path of a PNG of that size
+#   swarm_embed_window_icon(<var>)             adds the rule that writes the window's icon as
+#                                              C++ (window_icon.cpp, from swarm.ico's images)
+#                                              and sets <var> to it; see window_icon.h there
 
 set(SWARM_ICON_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../icon")
 get_filename_component(SWARM_ICON_SOURCE_DIR "${SWARM_ICON_SOURCE_DIR}" ABSOLUTE)
@@ -99,3 +102,19 @@ _swarm_pack_ico("${SWARM_ICON_DIR}/favicon.ico" 16 32 48)
 list(APPEND _swarm_icon_outputs "${SWARM_ICON_DIR}/swarm.ico" "${SWARM_ICON_DIR}/favicon.ico")
 
 add_custom_target(swarm_icon ALL DEPENDS ${_swarm_icon_outputs})
+
+# The window's icon as C++ tables, from swarm.ico's bitmaps (16 to 64 px), so that the program
+# needs no file at run time; window_icon.h declares what it defines.
+function(swarm_embed_window_icon var)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/generated")
+  set(output "${dir}/window_icon.cpp")
+  set(script "${SWARM_ICON_CMAKE_DIR}/ico_to_cpp.cmake")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" "-DINPUT=${SWARM_ICON_DIR}/swarm.ico" "-DOUTPUT=${output}" -P
+            "${script}"
+    DEPENDS "${SWARM_ICON_DIR}/swarm.ico" "${script}" swarm_icon
+    COMMENT "Embedding the window's icon"
+    VERBATIM)
+  set(${var} "${output}" PARENT_SCOPE)
+endfunction()

@@ -2,8 +2,8 @@
 # The Debian packages that swarm's scripts need, in named groups:
 #   deps.sh [GROUP...]          installs those of "build" and of the groups named that are
 #                               missing, through sudo when not root (run.sh names none,
-#                               test.sh names "test", "web" and "windows", windows.sh
-#                               "windows");
+#                               test.sh names "test", "package", "web" and "windows",
+#                               windows.sh "windows", package.sh "package");
 #   deps.sh --list [GROUP...]   prints the same packages, one a line, and installs nothing.
 # Where they cannot be installed (no apt-get, no network, not root and no sudo) it names the
 # missing ones in one line on standard error and exits 1.
@@ -37,6 +37,12 @@ group_test=(
   libgmock-dev:/usr/include/gmock/gmock.h
   libbenchmark-dev:/usr/include/benchmark/benchmark.h
   xvfb:Xvfb xauth x11-utils:xdpyinfo xdotool imagemagick:import
+  # the Debian package's reviewers, and apt to install it and to ask the archive (tests/deb)
+  lintian desktop-file-utils:desktop-file-validate appstream:appstreamcli man-db:man
+  apt:apt-cache
+  # the fuzz target (scripts/fuzz_build.sh): clang, and libFuzzer in its runtime
+  clang-14:clang++-14
+  libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a
 )
 # The web build (scripts/web.sh, and the browser tests of scripts/test.sh): Emscripten with
 # its clang, lld and binaryen; dpkg-dev for apt-get source (scripts/web-sources.sh); Node.js
@@ -56,6 +62,10 @@ group_windows=(
   binutils-mingw-w64-x86-64:x86_64-w64-mingw32-objdump
   dpkg-dev:dpkg-source wine wine64:/usr/lib/wine/wine64
 )
+# The Debian package (scripts/package.sh): dpkg-dev for dpkg-buildflags and dpkg-shlibdeps,
+# which CPack's DEB generator runs for the package's Depends.
+# shellcheck disable=SC2034
+group_package=(dpkg-dev:dpkg-shlibdeps)
 # A Node.js from outside Debian brings its own npm, and Debian's npm conflicts with it.
 command -v npm >/dev/null 2>&1 || group_web+=(npm)
 # The tools of the README's pictures: the benchmark's chart (scripts/bench.sh) and the

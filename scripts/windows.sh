@@ -3,7 +3,8 @@
 # fetches Debian's sources of GLFW, GLEW and Box2D (scripts/web-sources.sh), builds them
 # static with MinGW-w64 (cmake/mingw-w64.cmake) and then
 #   build-windows/app/swarm.exe          the program, Release, needing no DLL beyond Windows';
-#   build-windows/swarm-windows.zip      the program, how to run it, the licences linked in.
+#   build-windows/swarm-VERSION-windows.zip   the program, how to run it, the licences linked
+#                                             in (VERSION the project's, 1.0.0).
 # SWARM_WINDOWS_BUILD_DIR picks another build folder. Extra arguments go to the program's
 # cmake configure.
 set -euo pipefail
@@ -62,6 +63,8 @@ cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$package/licences/MinGW-w64-ru
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$package/licences/GCC-runtime-libstdc++.txt"
 # Text files for Notepad: CRLF line ends, the last line's too (Box2D's licence has none).
 for f in "$package/README.txt" "$package"/licences/*.txt; do sed -i -e 's/\r*$/\r/' -e '$a\' "$f"; done
-rm -f "$build/swarm-windows.zip"
-(cd "$build/package" && cmake -E tar cf "$build/swarm-windows.zip" --format=zip swarm)
-echo "windows: built $build/app/swarm.exe and $build/swarm-windows.zip"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")"
+zip="$build/swarm-$version-windows.zip"
+rm -f "$build"/swarm-*windows.zip
+(cd "$build/package" && cmake -E tar cf "$zip" --format=zip swarm)
+echo "windows: built $build/app/swarm.exe and $zip"

@@ -54,14 +54,14 @@ TEST(ReadmeFirstCommand, BuildsAndShowsTheWindowWith200BodiesAndEndsWith0OnSigte
         return "standard output, last lines:\n" + tail(run.standardOutput()) +
                "\nstandard error, last lines:\n" + tail(run.standardError());
     };
-    // The build comes first. The window may be any process's of the command's group (the
-    // GLFW class is every GLFW window's), so that a script that does not exec the program
-    // fails here at once rather than at the time-out.
+    // The build comes first. The window may be any process's of the command's group (found by
+    // the program's window class), so that a script that does not exec the program fails here
+    // at once rather than at the time-out.
     pid_t shownBy = -1;
     waitUntil(
         [&] {
             std::istringstream ids(
-                server.run("xdotool search --onlyvisible --class GLFW-Application"));
+                server.run("xdotool search --onlyvisible --class '^" SWARM_WINDOW_CLASS "$'"));
             for (std::string id; ids >> id;) {
                 const pid_t owner = std::atoi(server.run("xdotool getwindowpid " + id).c_str());
                 if (owner > 0 && ::getpgid(owner) == run.processId()) {

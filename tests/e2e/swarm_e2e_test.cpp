@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -204,6 +205,44 @@ TEST_F(SwarmE2E, TTogglesFullScreenAndBack) {
     EXPECT_EQ(g->y, windowed->y);
     EXPECT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) == 200; }, Seconds(10)))
         << join(lastOverlay);
+}
+
+// --- What the desktop shows of it -----------------------------------------------------------
+
+// The StartupWMClass of the desktop entry that the build writes (cmake/Package.cmake).
+std::string startupWmClass() {
+    std::ifstream entry(SWARM_DESKTOP_ENTRY);
+    for (std::string line; std::getline(entry, line);) {
+        if (line.rfind("StartupWMClass=", 0) == 0) {
+            return line.substr(line.find('=') + 1);
+        }
+    }
+    return {};
+}
+
+// A dock groups the window with its launcher when the window's class is the one the desktop
+// entry names, and shows the window's icon: the program's own, as rendered for the icon theme,
+// pixel for pixel at each size the program carries. The title stays empty.
+TEST_F(SwarmE2E, TheWindowHasTheDesktopEntrysClassTheIconAndNoTitle) {
+    const std::string wmClass = startupWmClass();
+    ASSERT_FALSE(wmClass.empty()) << SWARM_DESKTOP_ENTRY << " names no StartupWMClass";
+    EXPECT_EQ(run->property("WM_CLASS"), "\"" + wmClass + "\", \"" + wmClass + "\"");
+    EXPECT_EQ(run->property("WM_NAME"), "");
+    EXPECT_EQ(run->property("_NET_WM_NAME"), "");
+
+    const std::vector<IconPicture> icon = run->icon();
+    std::vector<int> sizes;
+    for (const IconPicture& image : icon) {
+        sizes.push_back(image.width);
+        ASSERT_EQ(image.height, image.width);
+        const std::string png =
+            std::string(SWARM_ICON_DIR) + "/swarm-" + std::to_string(image.width) + ".png";
+        const IconPicture rendered = readPng(png);
+        ASSERT_EQ(rendered.width, image.width) << png;
+        EXPECT_TRUE(rendered.argb == image.argb)
+            << "the " << image.width << " px image differs from " << png;
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64}));
 }
 
 // --- Ending -------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "x_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -108,6 +109,19 @@ void stop(pid_t pid) {
         signalGroup(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
     }
+}
+
+// What a command writes on its standard output, bytes as they come.
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[1 << 16];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            out.append(buffer, n);
+        }
+        ::pclose(pipe);
+    }
+    return out;
 }
 
 std::string readFile(const std::string& path) {
@@ -272,6 +286,80 @@ std::optional<WindowGeometry> SwarmRun::geometry() const {
         return std::nullopt;
     }
     return g;
+}
+
+std::optional<std::string> SwarmRun::property(const std::string& name) const {
+    if (windowId.empty()) {
+        return std::nullopt;
+    }
+    // "WM_CLASS(STRING) = ..." when set, "WM_CLASS:  not found." when not.
+    const std::string out = server.run("xprop -id " + windowId + " " + name);
+    const std::regex set("^" + name + "\\([A-Z_0-9]+\\) = (.*)\n?$");
+    std::smatch m;
+    if (!std::regex_match(out, m, set)) {
+        return std::nullopt;
+    }
+    return m[1].str();
+}
+
+// _NET_WM_ICON is one list of CARDINALs: each image's width and height, then its pixels.
+std::vector<IconPicture> SwarmRun::icon() const {
+    std::vector<IconPicture> images;
+    if (windowId.empty()) {
+        return images;
+    }
+    std::string out = server.run("xprop -id " + windowId + " -notype 32c _NET_WM_ICON");
+    const auto equals = out.find(" = ");
+    if (equals == std::string::npos) {
+        return images;
+    }
+    std::replace(out.begin(), out.end(), ',', ' ');
+    std::istringstream numbers(out.substr(equals + 3));
+    std::uint32_t width = 0, height = 0;
+    while (numbers >> width >> height) {
+        IconPicture image;
+        image.width = static_cast<int>(width);
+        image.height = static_cast<int>(height);
+        image.argb.resize(std::size_t(width) * height);
+        for (std::uint32_t& pixel : image.argb) {
+            if (!(numbers >> pixel)) {
+                return images; // cut short: not an image
+            }
+        }
+        images.push_back(std::move(image));
+    }
+    return images;
+}
+
+// The size from the PNG's header (its IHDR chunk, first after the signature), the pixels from
+// ImageMagick's stream.
+IconPicture readPng(const std::string& path) {
+    IconPicture image;
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[24] = {};
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header) ||
+        std::string(reinterpret_cast<char*>(header + 12), 4) != "IHDR") {
+        return image;
+    }
+    auto bigEndian = [&](int at) {
+        return int(header[at]) << 24 | int(header[at + 1]) << 16 | int(header[at + 2]) << 8 |
+               int(header[at + 3]);
+    };
+    const int width = bigEndian(16), height = bigEndian(20);
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+        return image;
+    }
+    const std::string rgba = commandOutput("stream -map rgba -storage-type char '" + path + "' -");
+    if (rgba.size() != std::size_t(width) * height * 4) {
+        return image;
+    }
+    image.width = width;
+    image.height = height;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const auto byte = [&](std::size_t at) { return std::uint32_t(std::uint8_t(rgba[at])); };
+        image.argb.push_back(byte(i + 3) << 24 | byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2));
+    }
+    return image;
 }
 
 Picture SwarmRun::capture() const {

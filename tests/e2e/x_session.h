@@ -6,6 +6,7 @@
 #include "picture.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +54,14 @@ private:
     std::string error;
 };
 
+/// One image of an icon: pixels 0xAARRGGBB (not premultiplied), rows from the top.
+struct IconPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+};
+/// A PNG file as ImageMagick reads it; 0 x 0 when it cannot.
+IconPicture readPng(const std::string& path);
+
 struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
     bool overrideRedirect = false;
@@ -74,6 +83,11 @@ public:
     std::string waitForWindow(Seconds timeout);
     const std::string& window() const { return windowId; }
     std::optional<WindowGeometry> geometry() const;
+    /// One of the window's X properties as xprop prints it after "NAME(TYPE) = "; nothing when
+    /// the window does not have it.
+    std::optional<std::string> property(const std::string& name) const;
+    /// The images of the window's icon (_NET_WM_ICON), in the order the window gives them.
+    std::vector<IconPicture> icon() const;
     /// The window's content as the X server shows it; empty (0 x 0) if it cannot be read.
     Picture capture() const;
     /// The six overlay lines read from the picture.

@@ -1,7 +1,7 @@
-// The float sine and cosine that Windows' builds give Box2D (physics/src/FloatTrig.cpp),
+// The float sine and cosine that Windows' builds give Box2D (cmake/mingw-w64/float_trig.cpp),
 // held here against double precision's over many floats, near the multiples of pi/2 where
 // the reduction loses most, and at the edges of its range.
-#include "FloatTrig.h"
+#include "float_trig.h"
 
 #include <cmath>
 #include <cstdint>
@@ -33,7 +33,7 @@ struct Worst {
 
 void check(float x, Worst& sine, Worst& cosine) {
     float s = 0.0f, c = 0.0f;
-    physics::detail::sinCos(x, s, c);
+    float_trig::sinCos(x, s, c);
     const std::int64_t es = ulpsFrom(s, std::sin(static_cast<double>(x)));
     const std::int64_t ec = ulpsFrom(c, std::cos(static_cast<double>(x)));
     if (es > sine.ulps) {
@@ -89,7 +89,7 @@ struct Rounded {
     long wrong = 0, all = 0;
     void add(float x) {
         float s = 0.0f, c = 0.0f;
-        physics::detail::sinCos(x, s, c);
+        float_trig::sinCos(x, s, c);
         wrong += (s != static_cast<float>(std::sin(static_cast<double>(x)))) +
                  (c != static_cast<float>(std::cos(static_cast<double>(x))));
         all += 2;
@@ -130,14 +130,14 @@ TEST(FloatTrig, PastTheRangeOfReductionTheResultsAreTheLibrarys) {
 
 TEST(FloatTrig, SignedZeroAndNotANumber) {
     float s = 1.0f, c = 0.0f;
-    physics::detail::sinCos(-0.0f, s, c);
+    float_trig::sinCos(-0.0f, s, c);
     EXPECT_EQ(s, 0.0f);
     EXPECT_TRUE(std::signbit(s)) << "sin(-0) is -0";
     EXPECT_EQ(c, 1.0f);
     for (const float x :
          {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
           std::numeric_limits<float>::quiet_NaN()}) {
-        physics::detail::sinCos(x, s, c);
+        float_trig::sinCos(x, s, c);
         EXPECT_TRUE(std::isnan(s)) << x;
         EXPECT_TRUE(std::isnan(c)) << x;
     }

@@ -49,6 +49,21 @@ int signalNamed(const std::string& name) {
     return 0;
 }
 
+// What the last line reports, written at exit: after runApp returns, or where the process
+// ends from inside the loop (the session's end on Windows, stage's win32_window.cpp).
+struct Watch {
+    unsigned long long draws = 0;
+    int bodiesAtExit = -1;
+    std::weak_ptr<SwarmApp> app;
+} watch;
+
+void report() {
+    stage::setLogSink({}); // the shutdown at exit may still log
+    std::printf("watched: frames %llu, bodies at exit %d, sketch released %s\n", watch.draws,
+                watch.bodiesAtExit, watch.app.expired() ? "yes" : "no");
+    std::fflush(stdout);
+}
+
 [[noreturn]] void usage() {
     std::fprintf(stderr, "usage: swarm_watched [--raise SIGNAL --in setup|update|draw] "
                          "[--escape] [--frames N] [--slow-ending]\n");
@@ -85,6 +100,7 @@ int main(int argc, char** argv) {
     }
 
     stage::setupOpenGL(1280, 720, stage::WindowMode::Windowed);
+    std::atexit(report); // before stage's shutdown, which was registered first
 
     // Console lines as the console writes them, on standard output whatever the level, so
     // that the order of everything said is kept in one stream.
@@ -99,7 +115,7 @@ int main(int argc, char** argv) {
     events.setup.add([](stage::EventArgs&) { stage::setLogLevel(stage::LogLevel::Verbose); },
                      stage::PriorityAfterApp);
 
-    unsigned long long updates = 0, draws = 0;
+    unsigned long long updates = 0;
     events.update.add(
         [&](stage::EventArgs&) {
             if (++updates != atFrame) {
@@ -115,22 +131,21 @@ int main(int argc, char** argv) {
         stage::PriorityAfterApp);
     events.draw.add(
         [&](stage::EventArgs&) {
-            if (++draws == 1) {
+            if (++watch.draws == 1) {
                 std::printf("watched: first frame\n");
                 std::fflush(stdout);
             }
-            if (draws == atFrame && moment == "draw") {
+            if (watch.draws == atFrame && moment == "draw") {
                 std::raise(signal);
             }
         },
         stage::PriorityEarly);
 
     auto app = std::make_shared<SwarmApp>();
-    const std::weak_ptr<SwarmApp> watched = app;
-    int bodiesAtExit = -1;
-    events.exit.add([&](stage::EventArgs&) {
-        if (auto running = watched.lock()) {
-            bodiesAtExit = running->getPhysics().getBodyCount();
+    watch.app = app;
+    events.exit.add([slowEnding](stage::EventArgs&) {
+        if (auto running = watch.app.lock()) {
+            watch.bodiesAtExit = running->getPhysics().getBodyCount();
         }
         if (slowEnding) {
             std::printf("watched: ending\n");
@@ -140,8 +155,5 @@ int main(int argc, char** argv) {
     });
 
     stage::runApp(std::move(app));
-    stage::setLogSink({}); // the shutdown at exit may still log
-    std::printf("watched: frames %llu, bodies at exit %d, sketch released %s\n", draws,
-                bodiesAtExit, watched.expired() ? "yes" : "no");
     return 0;
 }

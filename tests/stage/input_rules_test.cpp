@@ -1,13 +1,16 @@
-// The input rules every backend shares: which button a click is, which characters are no
-// characters, and what a release delivers, fed through the reports a backend makes
-// (platform/backend_events.h), as the desktop's and the browser's input both do. No window.
+// The input rules every backend shares: which button a click is, what Control makes of a
+// character and which characters are no characters, and what a release delivers, fed through
+// the reports a backend makes (platform/backend_events.h), as the desktop's and the browser's
+// input both do. No window.
 #include "core/input_rules.h"
 #include "core/input_state.h"
 #include "platform/backend_events.h"
+#include "stage/app.h"
 #include "stage/events.h"
 #include "stage/input.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,21 @@ TEST(InputRules, AClickIsItsButtonSaveALeftClickWithControlOrAlt) {
         EXPECT_EQ(detail::clickedButton(c.button, c.modifiers), c.expected)
             << "button " << c.button << " control " << c.modifiers.control << " alt "
             << c.modifiers.alt;
+    }
+}
+
+// Xlib's rule, which the Windows build and the browser follow to give what X11 gives.
+TEST(InputRules, ControlMakesControlCodesOfWhatXlibDoesAndLeavesTheRest) {
+    const struct {
+        unsigned int typed;
+        unsigned int withControl;
+    } cases[] = {
+        {'c', 3},   {'C', 3},   {'@', 0},   {'[', 27},  {'_', 31},  {'~', 30},
+        {' ', 0},   {'2', 0},   {'3', 27},  {'7', 31},  {'8', 127}, {'/', 31},
+        {'1', '1'}, {'9', '9'}, {'?', '?'}, {'.', '.'}, {127, 127}, {0xE9, 0xE9},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(detail::withControl(c.typed), c.withControl) << c.typed;
     }
 }
 
@@ -80,7 +98,7 @@ protected:
 
     void SetUp() override {
         resetInput();
-        detail::forgetDeliveredButtons();
+        detail::forgetDeliveredInput();
         pressedId = events().mousePressed.add([this](MouseEventArgs& a) {
             delivered.push_back("pressed " + std::to_string(a.button));
         });
@@ -92,7 +110,7 @@ protected:
         events().mousePressed.remove(pressedId);
         events().mouseReleased.remove(releasedId);
         resetInput();
-        detail::forgetDeliveredButtons();
+        detail::forgetDeliveredInput();
     }
 
     void run(const std::vector<Step>& steps) {
@@ -142,6 +160,20 @@ TEST_F(ButtonReports, AReleaseDeliversWhatItsPressWasDeliveredAsAndNothingWithou
          {press(0, alt), press(1), Step{Step::FocusLost}, release(0), release(1)},
          V{"pressed 2", "pressed 1", "released 2", "released 1"},
          -1},
+        // A second press of a button still held (a finger and the mouse on a page share the
+        // left button) ends the first: the one release to come must let go of both.
+        {"the left button pressed with Control, then with Alt, then let go",
+         {press(0, control), press(0, alt), release(0)},
+         V{"pressed 1", "released 1", "pressed 2", "released 2"},
+         -1},
+        {"the left button pressed twice, then the focus lost",
+         {press(0), press(0, control), Step{Step::FocusLost}},
+         V{"pressed 0", "released 0", "pressed 1", "released 1"},
+         -1},
+        {"the same press twice",
+         {press(2), press(2)},
+         V{"pressed 2", "released 2", "pressed 2"},
+         2},
         // resetInput() forgets what is held, not what the press was delivered as.
         {"resetInput() between press and release",
          {press(0, control), Step{Step::Reset}, release(0)},
@@ -151,7 +183,7 @@ TEST_F(ButtonReports, AReleaseDeliversWhatItsPressWasDeliveredAsAndNothingWithou
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetInput();
-        detail::forgetDeliveredButtons();
+        detail::forgetDeliveredInput();
         delivered.clear();
         run(c.steps);
         EXPECT_EQ(delivered, c.expected);
@@ -160,6 +192,171 @@ TEST_F(ButtonReports, AReleaseDeliversWhatItsPressWasDeliveredAsAndNothingWithou
             EXPECT_TRUE(getMousePressed(c.heldAfter));
         }
     }
+}
+
+// What the sketch receives of a backend's reports of keys, buttons and the focus, whichever
+// backend makes them: the core keeps what each physical key and button was delivered as.
+struct Report {
+    enum Kind { KeyDown, KeyRepeat, KeyUp, ButtonDown, ButtonUp, FocusGone } kind;
+    int physical = 0; // the backend's number for a key, or a button
+    int value = 0;    // what a key's press is delivered as
+    ClickModifiers modifiers = none;
+};
+
+Report keyDown(int key, int value) {
+    return {Report::KeyDown, key, value, none};
+}
+Report keyRepeat(int key, int value) {
+    return {Report::KeyRepeat, key, value, none};
+}
+Report keyUp(int key) {
+    return {Report::KeyUp, key, 0, none};
+}
+Report buttonDown(int button, ClickModifiers modifiers = none) {
+    return {Report::ButtonDown, button, 0, modifiers};
+}
+Report buttonUp(int button) {
+    return {Report::ButtonUp, button, 0, none};
+}
+const Report focusGone{Report::FocusGone};
+
+class Sketch : public BaseApp {
+public:
+    std::vector<std::string> received;
+    void keyPressed(int key) override { received.push_back("key " + std::to_string(key)); }
+    void keyReleased(int key) override { received.push_back("key up " + std::to_string(key)); }
+    void mousePressed(int, int, int button) override {
+        received.push_back("button " + std::to_string(button));
+    }
+    void mouseReleased(int, int, int button) override {
+        received.push_back("button up " + std::to_string(button));
+    }
+};
+
+void report(const Report& r) {
+    switch (r.kind) {
+    case Report::KeyDown:
+    case Report::KeyRepeat:
+        detail::keyPressed(r.physical, r.value, r.kind == Report::KeyRepeat);
+        break;
+    case Report::KeyUp:
+        detail::keyReleased(r.physical);
+        break;
+    case Report::ButtonDown:
+        detail::buttonPressed(10, 20, r.physical, r.modifiers);
+        break;
+    case Report::ButtonUp:
+        detail::buttonReleased(10, 20, r.physical);
+        break;
+    case Report::FocusGone:
+        detail::focusLost();
+        break;
+    }
+}
+
+TEST(BackendInput, TheSketchReceivesWhatEachPressWasDeliveredAsAndLetsGoOfItOnce) {
+    using V = std::vector<std::string>;
+    constexpr int keyC = 54, keyB = 56; // physical keys, as a backend numbers them
+    const struct {
+        const char* name;
+        std::vector<Report> reports;
+        V received;
+        std::vector<int> heldKeys;
+        int heldButton; // -1: none
+    } cases[] = {
+        {"a key pressed and let go",
+         {keyDown(keyC, 'c'), keyUp(keyC)},
+         V{"key 99", "key up 99"},
+         {},
+         -1},
+        // Shift was let go first: the backend reports the physical key only.
+        {"Shift+b, Shift let go first",
+         {keyDown(keyB, 'B'), keyUp(keyB)},
+         V{"key 66", "key up 66"},
+         {},
+         -1},
+        {"a key held: every repeat is one more press",
+         {keyDown(keyC, 'c'), keyRepeat(keyC, 'c'), keyRepeat(keyC, 'c'), keyUp(keyC)},
+         V{"key 99", "key 99", "key 99", "key up 99"},
+         {},
+         -1},
+        {"a key held down",
+         {keyDown(keyC, 'c'), keyRepeat(keyC, 'c')},
+         V{"key 99", "key 99"},
+         {'c'},
+         -1},
+        // Held already when the window came, or when a shortcut's press delivered nothing.
+        {"repeats of a key whose press was not delivered",
+         {keyRepeat(keyC, 'c'), keyRepeat(keyC, 'c'), keyUp(keyC)},
+         V{},
+         {},
+         -1},
+        {"a key pressed again as another value while held (Shift pressed meanwhile)",
+         {keyDown(keyC, 'c'), keyRepeat(keyC, 'C'), keyUp(keyC)},
+         V{"key 99", "key up 99", "key 67", "key up 67"},
+         {},
+         -1},
+        // Control pressed during the repeats: Control+c delivers nothing.
+        {"a press that delivers nothing leaves what the key holds",
+         {keyDown(keyC, 'c'), keyRepeat(keyC, 0)},
+         V{"key 99"},
+         {'c'},
+         -1},
+        {"two keys, let go in the other order",
+         {keyDown(keyC, 'c'), keyDown(keyB, 'b'), keyUp(keyC), keyUp(keyB)},
+         V{"key 99", "key 98", "key up 99", "key up 98"},
+         {},
+         -1},
+        {"a release without a press", {keyUp(keyC), buttonUp(MouseButtonLeft)}, V{}, {}, -1},
+        {"a character with no key behind it",
+         {keyDown(detail::noPhysicalKey, 0xE9)},
+         V{"key 233", "key up 233"},
+         {},
+         -1},
+        {"a Control-click, Control let go first",
+         {buttonDown(MouseButtonLeft, control), buttonUp(MouseButtonLeft)},
+         V{"button 1", "button up 1"},
+         {},
+         -1},
+        {"the focus lost with keys and a button held, then their releases and repeats",
+         {keyDown(keyB, 'b'), buttonDown(MouseButtonLeft, alt), keyDown(keyC, 'c'), focusGone,
+          keyRepeat(keyC, 'c'), keyUp(keyC), keyUp(keyB), buttonUp(MouseButtonLeft)},
+         V{"key 98", "button 2", "key 99", "key up 98", "key up 99", "button up 2"},
+         {},
+         -1},
+        {"a key pressed again after the focus came back",
+         {keyDown(keyC, 'c'), focusGone, keyDown(keyC, 'c'), keyUp(keyC)},
+         V{"key 99", "key up 99", "key 99", "key up 99"},
+         {},
+         -1},
+        {"a button and a key held",
+         {buttonDown(MouseButtonRight), keyDown(keyB, 'b')},
+         V{"button 1", "key 98"},
+         {'b'},
+         MouseButtonRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetInput();
+        detail::forgetDeliveredInput();
+        const auto sketch = std::make_shared<Sketch>();
+        startApp(sketch);
+        for (const Report& r : c.reports) {
+            report(r);
+        }
+        EXPECT_EQ(sketch->received, c.received);
+        EXPECT_EQ(getKeyPressed(AnyKey), !c.heldKeys.empty());
+        for (const int key : c.heldKeys) {
+            EXPECT_TRUE(getKeyPressed(key)) << key;
+        }
+        EXPECT_EQ(getMousePressed(AnyMouseButton), c.heldButton >= 0);
+        if (c.heldButton >= 0) {
+            EXPECT_TRUE(getMousePressed(c.heldButton));
+        }
+        finishApp();
+    }
+    resetInput();
+    detail::forgetDeliveredInput();
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 // The loop on a real window: frame order, the app's lifetime, the pacer, signals, Escape, a
 // minimised framebuffer.
 #include "core/context.h"
+#include "draw/draw_hooks.h"
 #include "stage/events.h"
 #include "stage/frame_rate.h"
+#include "stage/graphics.h"
 #include "stage/input.h"
 #include "stage/log.h"
+#include "stage/text.h"
 #include "window_fixture.h"
 
+#include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <chrono>
 #include <csignal>
@@ -353,6 +357,54 @@ TEST_F(LoopTest, StartingAnotherAppFinishesTheFirst) {
     EXPECT_FALSE(second.expired());
     EXPECT_EQ(calls, (Calls{"setup", "exit", "destroyed", "setup"}));
     EXPECT_EQ(events().update.size(), 1u);
+}
+
+// What one frame's drawing looks like from the app: the picture starts cleared to the
+// background and in the default view, the frame's shapes reach GL before the swap, a push left
+// without its pop is reported and undone, and the text the page may show is that frame's.
+class FrameApp : public BaseApp {
+public:
+    int frame = 0;
+    std::vector<int> backgroundAtDraw; // the top-left pixel as draw() found it, 0xRRGGBB
+    std::vector<float> offsetAtDraw;   // the current matrix's x offset as draw() found it
+    std::uint64_t drawCallsBeforeSwap = 0;
+
+    void update() override { drawCallsBeforeSwap = getDrawCallCount(); }
+    void draw() override {
+        ++frame;
+        unsigned char pixel[3] = {};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, getHeight() - 1, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+        backgroundAtDraw.push_back(pixel[0] << 16 | pixel[1] << 8 | pixel[2]);
+        offsetAtDraw.push_back(getCurrentMatrix()[12]);
+        if (frame == 1) {
+            pushStyle(); // and no pop
+            setHexColor(0xff0000);
+            drawCircle(0.0f, 0.0f, 30.0f); // over the top-left pixel
+        } else {
+            drawBitmapString("frame " + std::to_string(frame), 10.0f, 20.0f);
+            drawBitmapString("and more", 10.0f, 40.0f);
+        }
+        translate(40.0f, 0.0f);
+    }
+};
+
+TEST_F(LoopTest, AFrameDrawsFromACleanStartAndLeavesNothingForTheNext) {
+    auto app = std::make_shared<FrameApp>();
+    startApp(app);
+    backgroundHex(0x336699);
+    ASSERT_TRUE(stepApp());
+    EXPECT_GT(getDrawCallCount(), app->drawCallsBeforeSwap) << "the frame's circle was not drawn";
+    EXPECT_EQ(getStyleDepth(), 0);
+    EXPECT_EQ(logged,
+              (std::vector<std::string>{
+                  "1 pushStyle without popStyle at the end of the frame: the stack is reset"}));
+    ASSERT_TRUE(stepApp());
+    ASSERT_TRUE(stepApp());
+    EXPECT_EQ(app->backgroundAtDraw, (std::vector<int>{0x336699, 0x336699, 0x336699}));
+    EXPECT_EQ(app->offsetAtDraw, (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(detail::bitmapTextDrawn(), "frame 3\nand more");
 }
 
 } // namespace

@@ -485,6 +485,33 @@ TEST_F(VboMeshes, RedrawAfterAssigningShowsTheNewShape) {
     EXPECT_TRUE(pixelNear(image, 20, 20, white)) << "the old shape was drawn";
 }
 
+TEST_F(VboMeshes, TheirBuffersGoWithThem) {
+    destroyWindow();
+    open(hiddenWindow()); // a new context, whose first buffer names the meshes take
+    GLint vertexBuffer = 0, indexBuffer = 0;
+    int held = 0;
+    {
+        VboMesh indexed, plain;
+        indexed = grid(10, 10, 20, 20);
+        setColor(255, 0, 0);
+        indexed.draw();
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &vertexBuffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &indexBuffer);
+        ASSERT_TRUE(glIsBuffer(vertexBuffer));
+        ASSERT_TRUE(glIsBuffer(indexBuffer));
+        plain.addVertices(grid(40, 10, 20, 20).getVertices());
+        plain.setMode(PrimitiveMode::Points);
+        plain.draw();
+        held = bufferObjects();
+    }
+    EXPECT_FALSE(glIsBuffer(vertexBuffer));
+    EXPECT_FALSE(glIsBuffer(indexBuffer));
+    EXPECT_EQ(bufferObjects(), held - 3);
+    drawCircle(300, 200, 5); // the stream's buffers are still there
+    flushDrawing();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(VboMeshes, ACopyDrawsFromBuffersOfItsOwn) {
     VboMesh original;
     original = grid(10, 10, 20, 20);

@@ -259,4 +259,39 @@ TEST_F(WindowInputTest, EveryAutoRepeatIsOneMorePress) {
     EXPECT_EQ(app->released, std::vector<int>{'c'});
 }
 
+// The window system reports the loss of the focus, and the core lets go of every key it
+// delivered as held, in the order pressed (GLFW's own releases, which follow, find nothing
+// held); their releases afterwards deliver nothing.
+TEST_F(WindowInputTest, LosingTheFocusLetsGoOfTheKeysHeldInTheOrderPressed) {
+    Display* display = glfwGetX11Display();
+    const auto focusOn = [display](::Window target) {
+        XSetInputFocus(display, target, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+    };
+    focusOn(glfwGetX11Window(glfwGetCurrentContext()));
+    xdotool("keydown c keydown b");
+    ASSERT_TRUE(
+        pumpUntil([&] { return std::count(app->pressed.begin(), app->pressed.end(), 'b') > 0; }));
+    EXPECT_EQ(app->pressed.front(), 'c');
+    focusOn(DefaultRootWindow(display));
+    ASSERT_TRUE(pumpUntil([&] { return app->released.size() >= 2; }));
+    EXPECT_EQ(app->released, (std::vector<int>{'c', 'b'}));
+    EXPECT_FALSE(getKeyPressed(AnyKey));
+    xdotool("keyup b keyup c");
+    focusOn(PointerRoot);
+    pointerTo(600, 300);
+    ASSERT_TRUE(pumpUntil([&] { return getMouseX() == 600; }));
+    EXPECT_EQ(app->released.size(), 2u);
+}
+
+// After the window system resizes the window, the pointer still lands in framebuffer pixels.
+TEST_F(WindowInputTest, ThePointerFollowsTheWindowsNewSize) {
+    GLFWwindow* window = glfwGetCurrentContext();
+    xdotool("windowsize " + std::to_string(glfwGetX11Window(window)) + " 800 600");
+    ASSERT_TRUE(pumpUntil([&] { return getWidth() == 800 && getHeight() == 600; }));
+    pointerTo(700, 500);
+    ASSERT_TRUE(pumpUntil([&] { return getMouseX() == 700; }));
+    EXPECT_EQ(getMouseY(), 500);
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 // The window: creation and its failures, size, full screen, a minimised (0 x 0) framebuffer.
+#include "log_capture.h"
 #include "stage/events.h"
 #include "stage/input.h"
 #include "window_fixture.h"
@@ -7,11 +8,16 @@
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Every swap interval that stage asks GLFW for, recorded on its way to the real
@@ -28,9 +34,50 @@ extern "C" void glfwSwapInterval(int interval) {
     }
 }
 
+// While a test sets it, the version string that the driver gives instead of its own, on its
+// way to the real glGetString.
+const char* fakeGlVersion = nullptr;
+
+extern "C" const GLubyte* glGetString(GLenum name) {
+    using Real = const GLubyte* (*)(GLenum);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "glGetString"));
+    if (name == GL_VERSION && fakeGlVersion != nullptr) {
+        return reinterpret_cast<const GLubyte*>(fakeGlVersion);
+    }
+    return real != nullptr ? real(name) : nullptr;
+}
+
 namespace {
 
 using namespace stage;
+
+// A failure of the outside world ends with one line that says which: here a driver below
+// OpenGL 2.1, or one whose version cannot be read.
+TEST_F(WindowTest, ADriverBelowOpenGl21GivesNoWindowAndSaysWhichItOffers) {
+    destroyWindow();
+    const struct {
+        const char* version;
+        const char* error; // empty: the window opens
+    } cases[] = {
+        {"2.0 Mesa 22.3.6", "no OpenGL 2.1 context: the driver offers only OpenGL 2.0 Mesa 22.3.6"},
+        {"1.5", "no OpenGL 2.1 context: the driver offers only OpenGL 1.5"},
+        {"unknown.version", "no OpenGL 2.1 context: the driver reports no OpenGL version"},
+        {"2.1 Mesa 22.3.6", ""},
+        {"3.0 Mesa 22.3.6", ""},
+        {"4.5 (Compatibility Profile) Mesa 22.3.6", ""},
+    };
+    for (const auto& c : cases) {
+        fakeGlVersion = c.version;
+        std::string error;
+        const bool opened = createWindow(hiddenSettings(), &error);
+        fakeGlVersion = nullptr;
+        EXPECT_EQ(opened, *c.error == '\0') << c.version;
+        EXPECT_EQ(error, c.error) << c.version;
+        EXPECT_EQ(hasWindow(), opened) << c.version;
+        destroyWindow();
+    }
+    openWindow();
+}
 
 TEST_F(WindowTest, OpensAHiddenWindowOfTheRequestedFramebufferSizeWithGl21) {
     EXPECT_TRUE(hasWindow());
@@ -191,6 +238,63 @@ TEST(WindowFailureDeathTest, CreateWindowReportsTheFailureInsteadOfExiting) {
             std::exit(made ? 0 : 7);
         },
         ::testing::ExitedWithCode(7), "^no display[^\n|]*\\|0$");
+}
+
+// The window system files the window under its class and shows the icon's images that hold
+// their pixels; one whose bytes do not match its size is left out with a warning, since GLFW
+// would read past its end (or take a 0 x 0 image).
+TEST_F(WindowTest, TheClassAndEveryWholeIconImageReachTheWindowSystem) {
+    destroyWindow();
+    // An image of `bytes` bytes whose whole pixels are opaque, of red `red`.
+    auto image = [](int width, int height, std::size_t bytes, std::uint8_t red) {
+        IconImage made{width, height, std::vector<std::uint8_t>(bytes, 0)};
+        for (std::size_t at = 0; at + 3 < bytes; at += 4) {
+            made.rgba[at] = red;
+            made.rgba[at + 3] = 255;
+        }
+        return made;
+    };
+    WindowSettings settings = hiddenSettings();
+    settings.windowClass = "stage-window-test";
+    settings.icon = {image(2, 2, 16, 10), image(0, 3, 0, 0),  image(3, 0, 0, 0),
+                     image(3, 1, 12, 20), image(4, 4, 20, 0), image(-1, 4, 16, 0),
+                     image(4, -1, 16, 0), image(1, 1, 4, 30)};
+    LogCapture log;
+    openWindow(settings);
+    int warnings = 0;
+    for (const LoggedLine& line : log.take()) {
+        warnings += line.level == LogLevel::Warning && line.message.rfind("window icon: ", 0) == 0;
+    }
+    EXPECT_EQ(warnings, 5);
+
+    Display* display = glfwGetX11Display();
+    const ::Window window = glfwGetX11Window(glfwGetCurrentContext());
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(display, window, &hint), 0);
+    EXPECT_STREQ(hint.res_name, "stage-window-test");
+    EXPECT_STREQ(hint.res_class, "stage-window-test");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    // _NET_WM_ICON: each image's width, height, then its pixels as 0xAARRGGBB, in longs.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0,
+                                 LONG_MAX, False, XA_CARDINAL, &type, &format, &count, &after,
+                                 &data),
+              Success);
+    // Format 32 comes as longs, of which only the low 32 bits count.
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    std::vector<unsigned long> icon;
+    for (unsigned long i = 0; i < count; ++i) {
+        icon.push_back(longs[i] & 0xFFFFFFFFul);
+    }
+    XFree(data);
+    const unsigned long red10 = 0xFF0A0000, red20 = 0xFF140000, red30 = 0xFF1E0000;
+    EXPECT_EQ(icon, (std::vector<unsigned long>{2, 2, red10, red10, red10, red10, 3, 1, red20,
+                                                red20, red20, 1, 1, red30}));
 }
 
 TEST(WindowFailureDeathTest, ADriverBelowGl21EndsWithOneLineNamingIt) {

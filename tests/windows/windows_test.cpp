@@ -6,6 +6,7 @@
 #include "x_session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #ifndef SWARM_WINDOWS_BUILD_DIR
 #error "SWARM_WINDOWS_BUILD_DIR must name the Windows build"
@@ -29,6 +31,10 @@ namespace {
 const std::string build = SWARM_WINDOWS_BUILD_DIR;
 const std::string program = build + "/app/swarm.exe";
 const std::string watched = build + "/tests/windows/swarm_watched.exe";
+const std::string helper = build + "/tests/windows/desktop_helper.exe";
+const std::string version = SWARM_VERSION;
+// The window class of GLFW's windows on Windows.
+const std::string glfwWindowClass = "GLFW30";
 const std::string randomValues = build + "/tests/windows/random_values.exe";
 const std::string consoleEvent = build + "/tests/windows/console_event.exe";
 
@@ -119,6 +125,21 @@ protected:
                 return lastMedian >= low && lastMedian <= high;
             },
             timeout, Seconds(0.2));
+    }
+
+    // What the desktop helper prints (its standard output and error), run in the slot's
+    // prefix. Through a file: Wine's own processes would hold a pipe open.
+    std::string helperSays(const std::string& arguments) {
+        const std::string file =
+            std::string(SWARM_WINE_SLOTS_DIR) + "/helper-" + std::to_string(::getpid()) + ".out";
+        server.run("wine '" + helper + "' " + arguments + " </dev/null >'" + file + "' 2>&1");
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::remove(file.c_str());
+        std::string said = text.str();
+        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+        return said;
     }
 
     // The watched program ended with status 0 once the loop had stopped, after every body and
@@ -292,12 +313,17 @@ TEST_F(WindowsProgram, EscapeEndsWithStatus0) {
 
 // Windows has no signals. A close request (taskkill without /f sends the window WM_CLOSE,
 // as a user closing it does) goes through the close control; Ctrl+C in the console through
-// the console's control handler, which Wine calls when its process gets SIGINT. Both must
-// let the loop end and release every body before the world. Wine ends its process at once on
-// SIGTERM (status 143), which Windows programs never receive, so that is not a case here.
+// the console's control handler, which Wine calls when its process gets SIGINT; log-off and
+// shut-down through the window's WM_QUERYENDSESSION and WM_ENDSESSION, which the desktop
+// helper sends as Windows would. Each must let the loop end and release every body before
+// the world. Wine ends its process at once on SIGTERM (status 143), which Windows programs
+// never receive, so that is not a case here.
+enum class Way { Taskkill, ControlC, EndSession };
+
 struct Ending {
     const char* name;
-    bool controlC; // false: taskkill
+    Way way;
+    const char* logged; // the line that names the request, or nothing
 };
 
 void PrintTo(const Ending& e, std::ostream* os) {
@@ -308,16 +334,32 @@ class WindowsEnding : public WindowsProgram, public ::testing::WithParamInterfac
 
 TEST_P(WindowsEnding, EndsWithStatus0AfterEveryBodyIsReleased) {
     start(watched);
-    if (GetParam().controlC) {
-        run->signal(SIGINT);
-    } else {
+    switch (GetParam().way) {
+    case Way::Taskkill:
         EXPECT_EQ(slot->wine("taskkill /im swarm_watched.exe"), 0);
+        break;
+    case Way::ControlC:
+        run->signal(SIGINT);
+        break;
+    case Way::EndSession:
+        // The window lets the session end, then ends with it.
+        EXPECT_EQ(helperSays("end-session " + glfwWindowClass), "query answered 1\n");
+        break;
     }
     expectEndedAfterEveryBodyIsReleased();
+    if (GetParam().logged) {
+        const std::vector<std::string> lines = linesOf(run->standardOutput());
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), GetParam().logged), 1)
+            << run->standardOutput();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowsEnding,
-                         ::testing::Values(Ending{"taskkill", false}, Ending{"CtrlC", true}),
+                         ::testing::Values(Ending{"taskkill", Way::Taskkill, nullptr},
+                                           Ending{"CtrlC", Way::ControlC,
+                                                  "[verbose] received CTRL_C_EVENT, closing"},
+                                           Ending{"EndSession", Way::EndSession,
+                                                  "[verbose] received WM_ENDSESSION, closing"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Windows ends the process as soon as the console's handler returns from closing the console,
@@ -404,6 +446,38 @@ TEST_F(WindowsProgram, WithoutOpenGL21ItEndsWithOneLineAndStatus1) {
     EXPECT_EQ(err[0].rfind("stage: no OpenGL 2.1 context: ", 0), 0u) << run->standardError();
 }
 
+// Started from Explorer, the program has no console and no standard streams: the same line
+// goes into a message box, and once it is dismissed the program ends with 1. The desktop
+// helper starts it so, as Explorer would, and reads the box's text.
+TEST_F(WindowsProgram, WithoutOpenGL21AndNowhereToWriteItShowsTheLineInAMessageBox) {
+    ::setenv("MESA_GL_VERSION_OVERRIDE", "1.5", 1);
+    std::string windowsPath = "Z:" + program;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    run = std::make_unique<SwarmRun>(
+        server, std::vector<std::string>{"wine", helper, "start", windowsPath});
+    // The box's title is the program's name; Wine gives it to the box's X window.
+    std::string box;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::istringstream(server.run("xdotool search --name '^swarm$'")) >> box;
+            return !box.empty() || run->ended();
+        },
+        Seconds(30)))
+        << "no message box; the helper said:\n"
+        << run->standardOutput();
+    ASSERT_FALSE(box.empty()) << "no message box; the helper said:\n" << run->standardOutput();
+    const std::string text = helperSays("message-box swarm");
+    EXPECT_EQ(text.rfind("stage: no OpenGL 2.1 context: ", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_TRUE(run->waitForExit(Seconds(0)) == std::nullopt) << "it ended before the box was read";
+
+    // A person reads it and presses Enter.
+    server.run("xdotool windowfocus --sync " + box + " key Return");
+    const std::optional<int> status = run->waitForExit(Seconds(20));
+    ASSERT_TRUE(status) << "still running after the box was dismissed";
+    EXPECT_EQ(linesOf(run->standardOutput()), std::vector<std::string>{"exit 1"});
+}
+
 // --- What is shipped ------------------------------------------------------------------------
 
 std::string commandOutput(const std::string& command) {
@@ -445,7 +519,7 @@ TEST(WindowsBuild, ImportsOnlyDllsThatWindowsShips) {
 }
 
 // MinGW-w64's float sine and cosine run on the x87 unit and made Box2D's steps a third slower
-// than on Linux; the program takes physics' own (physics/src/FloatTrig.cpp) in their place.
+// than on Linux; the program takes the Windows build's own (cmake/mingw-w64/float_trig.cpp).
 // Theirs hold fsincos, fsin or fcos.
 TEST(WindowsBuild, Box2DsFloatSineAndCosineAreNotTheX87s) {
     ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
@@ -461,9 +535,74 @@ TEST(WindowsBuild, Box2DsFloatSineAndCosineAreNotTheX87s) {
     }
 }
 
+// A program of the GUI subsystem: Explorer starts it with no console window beside it.
+TEST(WindowsBuild, TheProgramIsOfTheGuiSubsystem) {
+    ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
+    const std::string dump = commandOutput("x86_64-w64-mingw32-objdump -p '" + program + "'");
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(dump, m, std::regex("\\nSubsystem\\s+[0-9a-f]+\\s+\\(([^)]*)\\)")))
+        << dump;
+    EXPECT_EQ(m[1], "Windows GUI");
+}
+
+// Explorer shows the file's first icon and, in Properties, the version resource's product
+// name and version: the icon's sizes for every view, and the project's version.
+TEST(WindowsBuild, ItsResourcesHoldTheIconAtEverySizeAndTheVersion) {
+    ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
+    const std::string listed = commandOutput("wrestool -l '" + program + "'");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(listed, m, std::regex("--type=14 --name=('[^']*'|\\d+)")))
+        << "no icon:\n"
+        << listed;
+    // The group's directory: a 6-byte header with the count, then 14 bytes an image, whose
+    // first is its width (0 for 256) and second its height.
+    const std::string group = commandOutput(
+        "wrestool -x --raw --type=14 --name=" + std::string(m[1]) + " '" + program + "'");
+    ASSERT_GE(group.size(), 6u);
+    const std::size_t count = static_cast<unsigned char>(group[4]);
+    ASSERT_EQ(group.size(), 6 + 14 * count);
+    std::vector<int> sizes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int width = static_cast<unsigned char>(group[6 + 14 * i]);
+        const int height = static_cast<unsigned char>(group[7 + 14 * i]);
+        EXPECT_EQ(width, height);
+        sizes.push_back(width == 0 ? 256 : width);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 256}));
+
+    // The version resource holds UTF-16 strings, each name followed by its value.
+    std::string raw = commandOutput("wrestool -x --raw --type=16 '" + program + "'");
+    std::string text;
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+        text += raw[i + 1] == 0 && raw[i] >= 32 && raw[i] < 127 ? raw[i] : '\n';
+    }
+    auto value = [&](const std::string& key) {
+        std::smatch v;
+        return std::regex_search(text, v, std::regex(key + "\\n+([^\\n]+)")) ? v[1].str()
+                                                                             : std::string();
+    };
+    EXPECT_EQ(value("ProductName"), "swarm") << text;
+    EXPECT_EQ(value("ProductVersion"), version) << text;
+    EXPECT_EQ(value("FileVersion"), version) << text;
+    EXPECT_EQ(value("OriginalFilename"), "swarm.exe") << text;
+    // The numbers Explorer shows as the file version: VS_FIXEDFILEINFO after its signature.
+    const auto signature = raw.find("\xBD\x04\xEF\xFE");
+    ASSERT_NE(signature, std::string::npos);
+    ASSERT_GE(raw.size(), signature + 16);
+    auto word = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(raw[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(raw[at + 1])) << 8;
+    };
+    const std::string fixed = std::to_string(word(signature + 10)) + "." +
+                              std::to_string(word(signature + 8)) + "." +
+                              std::to_string(word(signature + 14));
+    EXPECT_EQ(fixed, version);
+}
+
 // Notepad before Windows 10 (1809) shows a text whose lines end in a bare LF as one line.
 TEST(WindowsBuild, EveryTextInTheArchiveEndsItsLinesWithCrlf) {
-    const std::string zip = build + "/swarm-windows.zip";
+    const std::string zip = build + "/swarm-" + version + "-windows.zip";
     ASSERT_TRUE(fileExists(zip)) << zip << " is missing: run scripts/windows.sh";
     char folder[] = "/tmp/swarm-zip-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
@@ -497,7 +636,7 @@ TEST(WindowsBuild, EveryTextInTheArchiveEndsItsLinesWithCrlf) {
 }
 
 TEST(WindowsBuild, TheArchiveHoldsTheProgramItsReadmeAndTheLicences) {
-    const std::string zip = build + "/swarm-windows.zip";
+    const std::string zip = build + "/swarm-" + version + "-windows.zip";
     ASSERT_TRUE(fileExists(zip)) << zip << " is missing: run scripts/windows.sh";
     const std::vector<std::string> listed = linesOf(commandOutput("cmake -E tar tf '" + zip + "'"));
     const std::set<std::string> entries(listed.begin(), listed.end());

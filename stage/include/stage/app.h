@@ -41,7 +41,6 @@ public:
     virtual void mouseExited(int x, int y) { (void)x, (void)y; }
 
     virtual void dragEvent(const DragInfo& info) { (void)info; }
-    virtual void gotMessage(const MessageArgs& message) { (void)message; }
 
     /// The pointer as the app last saw it: set from each moved, dragged, pressed and released
     /// event (truncated towards zero) before the handler of that name runs.

@@ -188,10 +188,6 @@ struct DragInfo {
     float y = 0.0f;
 };
 
-struct MessageArgs {
-    std::string message;
-};
-
 /// The window's events. The loop fires setup, update, draw and exit; the window system's
 /// input arrives through the others.
 struct CoreEvents {
@@ -210,7 +206,6 @@ struct CoreEvents {
     Event<MouseEventArgs> mouseExited;
     Event<ResizeEventArgs> windowResized;
     Event<DragInfo> fileDragged;
-    Event<MessageArgs> messageReceived;
 };
 
 CoreEvents& events();

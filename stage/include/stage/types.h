@@ -21,9 +21,21 @@ struct Vec2f {
     constexpr Vec2f operator-(const Vec2f& o) const { return {x - o.x, y - o.y}; }
     constexpr Vec2f operator-() const { return {-x, -y}; }
     constexpr Vec2f operator*(float s) const { return {x * s, y * s}; }
-    Vec2f& operator+=(const Vec2f& o) { x += o.x; y += o.y; return *this; }
-    Vec2f& operator-=(const Vec2f& o) { x -= o.x; y -= o.y; return *this; }
-    Vec2f& operator*=(float s) { x *= s; y *= s; return *this; }
+    Vec2f& operator+=(const Vec2f& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2f& operator-=(const Vec2f& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vec2f& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2f& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const Vec2f& o) const { return !(*this == o); }
 
@@ -47,9 +59,7 @@ struct Vec3f {
     constexpr Vec3f operator+(const Vec3f& o) const { return {x + o.x, y + o.y, z + o.z}; }
     constexpr Vec3f operator-(const Vec3f& o) const { return {x - o.x, y - o.y, z - o.z}; }
     constexpr Vec3f operator*(float s) const { return {x * s, y * s, z * s}; }
-    constexpr bool operator==(const Vec3f& o) const {
-        return x == o.x && y == o.y && z == o.z;
-    }
+    constexpr bool operator==(const Vec3f& o) const { return x == o.x && y == o.y && z == o.z; }
     constexpr bool operator!=(const Vec3f& o) const { return !(*this == o); }
 };
 

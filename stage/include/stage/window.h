@@ -10,11 +10,21 @@
 // line says so.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace stage {
 
 enum class WindowMode { Windowed = 0, Fullscreen = 1, GameMode = 2 };
+
+/// One size of the window's icon: width x height pixels of four bytes each (red, green, blue,
+/// alpha, not premultiplied), rows from the top.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
 
 struct WindowSettings {
     int width = 1280; ///< framebuffer pixels
@@ -26,6 +36,13 @@ struct WindowSettings {
     int samples = 4;
     bool verticalSync = true;
     bool resizable = true;
+    /// The name that the window system files the program's windows under, by which a task bar
+    /// or dock groups them with the program's launcher: on X11 both halves of WM_CLASS, which
+    /// a desktop entry's StartupWMClass names. Empty: the toolkit's own. Browsers have none.
+    std::string windowClass;
+    /// The icon of the task bar, the dock and the window switcher, in as many sizes as given
+    /// (the window system picks one). None: the system's default. Browsers have none.
+    std::vector<IconImage> icon;
 };
 
 // Opening and closing.

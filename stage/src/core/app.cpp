@@ -5,9 +5,11 @@
 #include "core/loop_hooks.h"
 #include "core/process.h"
 #include "core/window_hooks.h"
+#include "draw/draw_hooks.h"
 #include "platform/backend_events.h"
 #include "platform/platform.h"
 #include "render/renderer.h"
+#include "stage/graphics.h"
 #include "stage/log.h"
 
 #include <chrono>
@@ -93,8 +95,6 @@ void registerApp(BaseApp* app) {
     });
     listenForApp<DragInfo>(e.fileDragged, app,
                            [](BaseApp& a, DragInfo& info) { a.dragEvent(info); });
-    listenForApp<MessageArgs>(e.messageReceived, app,
-                              [](BaseApp& a, MessageArgs& m) { a.gotMessage(m); });
 
     // The platform's own reaction comes after the app has seen the key.
     listen<KeyEventArgs>(
@@ -116,6 +116,18 @@ bool shouldEnd() {
     return loop().exitRequested || !hasWindow();
 }
 
+// The frame's drawing, in its order: the clear (when the background is automatic), the default
+// screen view, the app's draw, the stream's last shapes, and the check that every push of a
+// style or a matrix was popped.
+void drawFrame() {
+    detail::rendererBeginFrame(getBackgroundAuto(), getBackgroundColor());
+    setupScreen();
+    EventArgs none;
+    events().draw.notify(none);
+    detail::rendererEndFrame();
+    checkStacksAtFrameEnd();
+}
+
 void pace() {
     const double delay = loop().pacer.delayAfterFrame(detail::monotonicSeconds());
     if (delay > 0.0) {
@@ -133,6 +145,7 @@ bool detail::stepFrame(bool paced, bool* drew) {
     if (!state.app || shouldEnd()) {
         return false;
     }
+    detail::drawingFrameBegins();
     EventArgs none;
     events().update.notify(none);
     detail::showWindowOnce();
@@ -141,9 +154,7 @@ bool detail::stepFrame(bool paced, bool* drew) {
     // a window larger than GL draws cannot be presented; the app keeps updating.
     if (detail::framebufferPresentable()) {
         const double drawStart = detail::monotonicSeconds();
-        detail::rendererBeginFrame();
-        events().draw.notify(none);
-        detail::rendererEndFrame();
+        drawFrame();
         state.lastDrawSeconds = detail::monotonicSeconds() - drawStart;
         if (drew != nullptr) {
             *drew = true;

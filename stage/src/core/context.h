@@ -1,6 +1,7 @@
-// The platform context: every piece of state that stage shares between its functions, in one
-// object. Any file may read a piece; only the file named beside it writes it, and the others
-// ask that file through a detail:: function. Internal to stage.
+// The platform context: every piece of state that the core and the backend share between their
+// functions, in one object (the drawing calls and the renderer keep theirs in their own rooms,
+// draw/ and render/). Any file may read a piece; only the file named beside it writes it, and
+// the others ask that file through a detail:: function. Internal to stage.
 #pragma once
 
 #include "core/input_rules.h"
@@ -9,8 +10,6 @@
 #include "core/loop_state.h"
 #include "core/process_state.h"
 #include "core/window_state.h"
-#include "draw/graphics_state.h"
-#include "render/renderer_state.h"
 #include "stage/events.h"
 
 // The window system's backend, chosen at configure time: stage/CMakeLists.txt names its own
@@ -24,18 +23,15 @@
 namespace stage::detail {
 
 struct Context {
-    ProcessState process;   // process.cpp
-    LogState log;           // log.cpp
-    InputState input;       // input.cpp
-    WindowState window;     // window.cpp
-    LoopState loop;         // app.cpp
-    GraphicsState graphics; // graphics.cpp
-    RendererState renderer; // renderer.cpp
-    GlStateCache glState;   // gl_state_cache.cpp
-    TextState text;         // text.cpp
-    // The buttons the backend's presses were delivered as; apart from `input`, which
-    // resetInput() clears.
+    ProcessState process; // process.cpp
+    LogState log;         // log.cpp
+    InputState input;     // input.cpp
+    WindowState window;   // window.cpp
+    LoopState loop;       // app.cpp
+    // The buttons and keys the backend's presses were delivered as; apart from `input`,
+    // which resetInput() clears.
     DeliveredButtons deliveredButtons; // input.cpp
+    DeliveredKeys deliveredKeys;       // input.cpp
     BackendState backend;              // the backend's files, each its own part
     CoreEvents events;                 // listeners come and go through Event's own calls
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace stage {
 
@@ -19,8 +20,9 @@ int wholePixels(float value) {
     return static_cast<int>(std::fmax(-limit, std::fmin(limit, value)));
 }
 
-void forgetDeliveredButtons() {
+void forgetDeliveredInput() {
     context().deliveredButtons = DeliveredButtons{};
+    context().deliveredKeys = DeliveredKeys{};
 }
 
 } // namespace detail
@@ -163,52 +165,95 @@ void resetInput() {
     input = detail::InputState{};
 }
 
-// What a backend reports: the public entry points, with the button rules applied first.
+// What a backend reports: the public entry points, with the view's mapping into the window's
+// pixels and the button rules applied first.
 namespace detail {
 
-void keyPressed(int key) {
-    notifyKeyPressed(key);
+namespace {
+
+Vec2f inWindow(double x, double y) {
+    return toWindowPixels(context().window.view, x, y);
+}
+
+} // namespace
+
+bool keyPressed(int key, int value, bool repeat) {
+    const DeliveredKeys::Delivery delivery = context().deliveredKeys.press(key, value, repeat);
+    if (delivery.released != 0) {
+        notifyKeyReleased(delivery.released);
+    }
+    if (delivery.pressed != 0) {
+        notifyKeyPressed(delivery.pressed);
+        if (delivery.letGo) {
+            notifyKeyReleased(delivery.pressed);
+        }
+    }
+    return delivery.pressed != 0;
 }
 
 void keyReleased(int key) {
-    notifyKeyReleased(key);
-}
-
-void pointerMoved(float x, float y) {
-    notifyMouseMoved(x, y);
-}
-
-void buttonPressed(float x, float y, int button, ClickModifiers modifiers) {
-    const int delivered = context().deliveredButtons.press(button, modifiers);
-    if (delivered >= 0) {
-        notifyMousePressed(x, y, delivered);
+    if (const int value = context().deliveredKeys.release(key)) {
+        notifyKeyReleased(value);
     }
 }
 
-void buttonReleased(float x, float y, int button) {
+void pointerMoved(double x, double y) {
+    const View& view = context().window.view;
+    const Vec2f p = inWindow(x, y);
+    const bool hasPixels = view.width > 0 && view.height > 0;
+    if (hasPixels && !onWindow(view, p) && !state().buttons.any()) {
+        return;
+    }
+    notifyMouseMoved(p.x, p.y);
+}
+
+void buttonPressed(double x, double y, int button, ClickModifiers modifiers) {
+    const ButtonPress press = context().deliveredButtons.press(button, modifiers);
+    const Vec2f p = inWindow(x, y);
+    if (press.ended >= 0) {
+        notifyMouseReleased(p.x, p.y, press.ended);
+    }
+    if (press.delivered >= 0) {
+        notifyMousePressed(p.x, p.y, press.delivered);
+    }
+}
+
+void buttonReleased(double x, double y, int button) {
     const int delivered = context().deliveredButtons.release(button);
     if (delivered >= 0) {
-        notifyMouseReleased(x, y, delivered);
+        const Vec2f p = inWindow(x, y);
+        notifyMouseReleased(p.x, p.y, delivered);
     }
 }
 
-void scrolled(float x, float y, float scrollX, float scrollY) {
-    notifyMouseScrolled(x, y, scrollX, scrollY);
+void scrolled(double x, double y, float scrollX, float scrollY) {
+    const Vec2f p = inWindow(x, y);
+    notifyMouseScrolled(p.x, p.y, scrollX, scrollY);
 }
 
-void pointerEntered(float x, float y) {
-    notifyMouseEntered(x, y);
+void pointerEntered(double x, double y) {
+    const Vec2f p = inWindow(x, y);
+    notifyMouseEntered(p.x, p.y);
 }
 
-void pointerExited(float x, float y) {
-    notifyMouseExited(x, y);
+void pointerExited(double x, double y) {
+    const Vec2f p = inWindow(x, y);
+    notifyMouseExited(p.x, p.y);
 }
 
-void filesDropped(DragInfo& info) {
+void filesDropped(std::vector<std::string> files, double x, double y) {
+    DragInfo info;
+    info.files = std::move(files);
+    const Vec2f p = inWindow(x, y);
+    info.x = p.x;
+    info.y = p.y;
     events().fileDragged.notify(info);
 }
 
 void focusLost() {
+    for (const int value : context().deliveredKeys.releaseAll()) {
+        notifyKeyReleased(value);
+    }
     const auto x = static_cast<float>(getMouseX()), y = static_cast<float>(getMouseY());
     for (const int button : context().deliveredButtons.releaseAll()) {
         if (button >= 0) {

@@ -1,8 +1,8 @@
 // The portable input state: the pointer and the keys and buttons held, as the entry points of
 // stage/input.h record them. Written only by input.cpp. Part of the platform context. What
-// turns a window system's events into these (which physical button a press was delivered as,
-// say) is kept apart, so that resetInput() leaves it alone: the buttons in the context's
-// DeliveredButtons, the keys in the backend's own state.
+// turns a window system's events into these (which physical button or key a press was
+// delivered as) is kept apart, so that resetInput() leaves it alone: the context's
+// DeliveredButtons and DeliveredKeys.
 #pragma once
 
 #include "core/input_rules.h"
@@ -27,6 +27,6 @@ struct InputState {
 int wholePixels(float value);
 
 /// A new window: no press of an earlier one is held in it (for the window).
-void forgetDeliveredButtons();
+void forgetDeliveredInput();
 
 } // namespace stage::detail

@@ -1,20 +1,21 @@
-// The window as the portable code sees it: its settings, framebuffer size, mode and vertical
-// sync, and the order of opening, full screen and closing. The window system's side is the
-// backend's (platform.h).
+// The window as the portable code sees it: its settings, its view (core/view.h), mode and
+// vertical sync, and the order of opening, full screen and closing. The window system's side
+// is the backend's (platform.h).
 #include "stage/window.h"
 
 #include "core/context.h"
 #include "core/loop_hooks.h"
 #include "core/process.h"
 #include "core/window_hooks.h"
+#include "draw/draw_hooks.h"
 #include "platform/backend_events.h"
 #include "platform/platform.h"
 #include "render/renderer.h"
 #include "stage/events.h"
+#include "stage/graphics.h"
 #include "stage/input.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace stage {
@@ -29,6 +30,33 @@ void applySwapInterval() {
     detail::platform::setSwapInterval(state().verticalSync ? 1 : 0);
 }
 
+// The one writer of the view: the record, and the renderer's copy of what it draws for.
+void setView(const detail::View& view) {
+    state().view = view;
+    detail::rendererSetView(view.width, view.height, view.surfaceWidth, view.surfaceHeight);
+}
+
+// A context is current and loaded: the renderer's defaults, then the style's multisampling and
+// the default screen view, which the renderer draws with from then on.
+void contextReady() {
+    detail::rendererContextCreated();
+    detail::rendererSetMultisampling(getAntiAliasing());
+    setupScreen();
+}
+
+// The context is about to go: the drawers' objects in it first, then the renderer's.
+void contextGoing() {
+    detail::releaseGlyphAtlas();
+    detail::rendererContextDestroyed();
+}
+
+void notifyResized() {
+    ResizeEventArgs args;
+    args.width = state().view.width;
+    args.height = state().view.height;
+    events().windowResized.notify(args);
+}
+
 } // namespace
 
 bool createWindow(const WindowSettings& settings, std::string* error) {
@@ -38,7 +66,15 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
     if (hasWindow()) {
         destroyWindow();
     }
-    if (!detail::platform::start(&reason) || !detail::platform::openWindow(settings, &reason)) {
+    detail::View view;
+    // A display reached over a network may take a moment; one that has not answered after
+    // this long never will.
+    constexpr int answerSeconds = 10;
+    detail::os::beginWaitForWindowSystem(answerSeconds);
+    const bool opened =
+        detail::platform::start(&reason) && detail::platform::openWindow(settings, view, &reason);
+    detail::os::endWaitForWindowSystem();
+    if (!opened) {
         return false;
     }
 
@@ -46,13 +82,13 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
     win.open = true;
     win.lost = false;
     win.contextLost = false;
-    detail::forgetDeliveredButtons();
+    detail::forgetDeliveredInput();
     win.settings = settings;
     win.mode = settings.mode;
     win.verticalSync = settings.verticalSync;
     applySwapInterval();
-    detail::platform::framebufferSize(win.width, win.height);
-    detail::rendererContextCreated();
+    setView(view); // the window's first: no resize to report
+    contextReady();
 
     if (settings.mode == WindowMode::Fullscreen) {
         win.mode = WindowMode::Windowed;
@@ -64,8 +100,7 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
 void setupOpenGL(const WindowSettings& settings) {
     std::string error;
     if (!createWindow(settings, &error)) {
-        std::fprintf(stderr, "stage: %s\n", error.c_str());
-        std::fflush(stderr);
+        detail::os::reportStartFailure(("stage: " + error).c_str());
         std::exit(1);
     }
 }
@@ -84,11 +119,10 @@ void destroyWindow() {
         return;
     }
     detail::platform::makeContextCurrent();
-    detail::rendererContextDestroyed();
+    contextGoing();
     detail::platform::closeWindow();
     win.open = false;
-    win.width = 0;
-    win.height = 0;
+    setView(detail::View{});
     win.mode = WindowMode::Windowed;
     win.shown = false;
 }
@@ -98,11 +132,11 @@ bool hasWindow() {
 }
 
 int getWidth() {
-    return state().width;
+    return state().view.width;
 }
 
 int getHeight() {
-    return state().height;
+    return state().view.height;
 }
 
 WindowMode getWindowMode() {
@@ -127,7 +161,7 @@ void setFullscreen(bool fullscreen) {
     // Leaving full screen resets the swap interval on some systems.
     applySwapInterval();
     detail::loopMonitorChanged();
-    detail::platform::refreshFramebufferSize();
+    detail::platform::refreshView();
 }
 
 void toggleFullscreen() {
@@ -160,7 +194,7 @@ void setWindowShape(int width, int height) {
         return;
     }
     detail::platform::setFramebufferShape(width, height);
-    detail::platform::refreshFramebufferSize();
+    detail::platform::refreshView();
 }
 
 void iconifyWindow() {
@@ -175,27 +209,31 @@ void restoreWindow() {
     }
 }
 
+// A framebuffer of the new size: a surface that was the window's own pixels stays so, and the
+// pointer's box stays where it was.
 void notifyWindowResized(int width, int height) {
-    detail::WindowState& win = state();
-    win.width = std::max(width, 0);
-    win.height = std::max(height, 0);
-    ResizeEventArgs args;
-    args.width = win.width;
-    args.height = win.height;
-    events().windowResized.notify(args);
+    detail::View view = state().view;
+    const bool ownPixels = view.surfaceWidth == view.width && view.surfaceHeight == view.height;
+    view.width = std::max(width, 0);
+    view.height = std::max(height, 0);
+    if (ownPixels) {
+        view.surfaceWidth = view.width;
+        view.surfaceHeight = view.height;
+    }
+    setView(view);
+    notifyResized();
 }
 
 namespace detail {
 
-void framebufferResized(int width, int height) {
-    // A size already reported (by toggleFullscreen, say) is not reported twice.
-    if (width != state().width || height != state().height) {
-        notifyWindowResized(width, height);
+// The sketch hears of a new size of its window only: a view reported again (by toggleFullscreen,
+// and then by the window system's own notice) changes nothing.
+void viewChanged(const View& view) {
+    const View before = state().view;
+    setView(view);
+    if (view.width != before.width || view.height != before.height) {
+        notifyResized();
     }
-}
-
-void drawingSurfaceResized(int width, int height) {
-    rendererSetSurface(width, height);
 }
 
 void fullscreenEnded() {
@@ -206,7 +244,7 @@ void fullscreenEnded() {
     win.mode = WindowMode::Windowed;
     applySwapInterval();
     loopMonitorChanged();
-    platform::refreshFramebufferSize();
+    platform::refreshView();
 }
 
 void windowLost() {
@@ -219,7 +257,7 @@ void contextLost() {
     WindowState& win = state();
     if (win.open && !win.contextLost) {
         win.contextLost = true;
-        rendererContextDestroyed();
+        contextGoing();
     }
 }
 
@@ -227,7 +265,7 @@ void contextRestored() {
     WindowState& win = state();
     if (win.open && win.contextLost) {
         win.contextLost = false;
-        rendererContextCreated();
+        contextReady();
     }
 }
 
@@ -244,8 +282,8 @@ void showWindowOnce() {
 
 bool framebufferPresentable() {
     const WindowState& win = state();
-    return win.open && !win.lost && !win.contextLost && win.width > 0 && win.height > 0 &&
-           rendererCanPresent(win.width, win.height);
+    return win.open && !win.lost && !win.contextLost && win.view.width > 0 && win.view.height > 0 &&
+           rendererCanPresent(win.view.surfaceWidth, win.view.surfaceHeight);
 }
 
 void swapBuffers() {

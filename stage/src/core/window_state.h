@@ -2,6 +2,7 @@
 // window.cpp. Part of the platform context.
 #pragma once
 
+#include "core/view.h"
 #include "stage/window.h"
 
 namespace stage::detail {
@@ -10,8 +11,7 @@ struct WindowState {
     bool open = false; // a window and its context exist
     WindowSettings settings;
     WindowMode mode = WindowMode::Windowed;
-    int width = 0;  // framebuffer
-    int height = 0; // framebuffer
+    View view; // the window's size, its surface and the pointer's box (core/view.h)
     bool verticalSync = true;
     bool shown = false; // shown once, after the first update
     // What the backend reported of the window since it opened (backend_events.h).

@@ -3,13 +3,12 @@
 // renderer (renderer.h).
 #include "stage/graphics.h"
 
-#include "core/context.h"
 #include "draw/draw_style.h"
+#include "draw/graphics_state.h"
 #include "render/projection.h"
 #include "render/renderer.h"
 #include "stage/log.h"
 #include "stage/utils.h"
-#include "stage/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +17,7 @@ namespace stage {
 namespace {
 
 detail::GraphicsState& state() {
-    return detail::context().graphics;
+    return detail::graphicsState();
 }
 
 /// resolution + 1 points of the unit circle from angle 0, the last equal to the first; valid
@@ -334,7 +333,7 @@ Vec3f transformPoint(const Vec3f& p) {
 }
 
 void setupScreen() {
-    detail::rendererSetScreenView(getWidth(), getHeight());
+    detail::rendererSetScreenView();
     auto& s = state();
     s.matrix = detail::identityMatrix;
     s.matrixDepth = 0;
@@ -381,6 +380,12 @@ void checkStacksAtFrameEnd() {
 }
 
 namespace detail {
+
+// Never destroyed, as the renderer's state is, for drawing done by static destructors.
+GraphicsState& graphicsState() {
+    static GraphicsState* graphics = new GraphicsState();
+    return *graphics;
+}
 
 DrawStyle currentDrawStyle() {
     const GraphicsState& s = state();

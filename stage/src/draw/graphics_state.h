@@ -1,6 +1,6 @@
 // The drawing state that the public calls of stage/graphics.h keep: background, current style
 // and its stack, matrix stack, and the shapes' own storage. Plain data free of GL, so that
-// tests can read it. Written only by graphics.cpp. Part of the platform context.
+// tests can read it. Written only by graphics.cpp, which makes it on first use.
 #pragma once
 
 #include "stage/graphics.h"
@@ -47,5 +47,7 @@ struct GraphicsState {
     /// it has grown.
     std::vector<float> scratch;
 };
+
+GraphicsState& graphicsState();
 
 } // namespace stage::detail

@@ -11,11 +11,7 @@
 namespace stage {
 namespace {
 
-// Vertices go to GL as a packed float array.
-static_assert(StaticDraw == GL_STATIC_DRAW && DynamicDraw == GL_DYNAMIC_DRAW &&
-                  StreamDraw == GL_STREAM_DRAW,
-              "the usage hints are GL's numbers");
-
+// Vertices go to the GPU as a packed float array.
 static_assert(sizeof(Vec3f) == 3 * sizeof(float) && std::is_standard_layout<Vec3f>::value,
               "Vec3f must be three packed floats");
 
@@ -162,25 +158,21 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
             return;
         }
         if (vertexBuffer == 0) {
-            glGenBuffers(1, &vertexBuffer);
+            vertexBuffer = detail::makeBuffer();
         }
-        detail::bindArrayBuffer(vertexBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vec3f)),
-                     vertices.data(), static_cast<GLenum>(usage));
+        detail::fillVertexBuffer(vertexBuffer, vertices.data(), vertices.size() * sizeof(Vec3f),
+                                 usage);
         if (hasIndices()) {
             if (indexBuffer == 0) {
-                glGenBuffers(1, &indexBuffer);
+                indexBuffer = detail::makeBuffer();
             }
-            detail::bindElementBuffer(indexBuffer);
             if (shortIndices) {
                 const std::vector<std::uint16_t> narrow(indices.begin(), indices.end());
-                glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                             static_cast<GLsizeiptr>(narrow.size() * sizeof(std::uint16_t)),
-                             narrow.data(), static_cast<GLenum>(usage));
+                detail::fillIndexBuffer(indexBuffer, narrow.data(),
+                                        narrow.size() * sizeof(std::uint16_t), usage);
             } else {
-                glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                             static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                             indices.data(), static_cast<GLenum>(usage));
+                detail::fillIndexBuffer(indexBuffer, indices.data(),
+                                        indices.size() * sizeof(std::uint32_t), usage);
             }
             uploadedShortIndices = shortIndices;
         }
@@ -189,18 +181,17 @@ void VboMesh::draw(PolyRenderMode renderMode) const {
         uploadedRevision = revision;
     }
     detail::drawFromBuffers(detail::currentDrawStyle(), mode, vertexBuffer, vertices.size(),
-                            indexBuffer, uploadedShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                            hasIndices() ? indices.size() : 0, uploadedFlat);
+                            indexBuffer, uploadedShortIndices, hasIndices() ? indices.size() : 0,
+                            uploadedFlat);
 }
 
 void VboMesh::release() const {
     // Only the context that made the buffers may delete them; after it is gone (or with no
     // window at all) there is nothing to call GL on, and the names are simply forgotten.
     if (detail::rendererReady() && contextGeneration == detail::rendererContextGeneration()) {
-        for (GLuint* buffer : {&vertexBuffer, &indexBuffer}) {
-            if (*buffer != 0) {
-                detail::forgetBuffer(*buffer);
-                glDeleteBuffers(1, buffer);
+        for (const unsigned int buffer : {vertexBuffer, indexBuffer}) {
+            if (buffer != 0) {
+                detail::deleteBuffer(buffer);
             }
         }
     }

@@ -6,6 +6,15 @@
 #include "render/renderer.h"
 #include "stage/log.h"
 
+#ifdef _WIN32
+// Windows' GLU header takes windows.h for granted, and names GL's calling convention APIENTRY
+// only.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#ifndef GLAPIENTRY
+#define GLAPIENTRY APIENTRY
+#endif
+#endif
 #include <GL/glu.h>
 #include <algorithm>
 #include <array>

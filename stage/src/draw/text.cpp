@@ -1,17 +1,35 @@
 // Bitmap text: the layout of the 8 x 14 cells, and drawing them as textured quads from a
-// glyph atlas (one GL_ALPHA texture per context) in the window's pixels.
+// glyph atlas (one alpha texture per context) in the window's pixels.
 #include "stage/text.h"
 
-#include "core/context.h"
 #include "draw/bitmap_font.h"
+#include "draw/draw_hooks.h"
+#include "draw/draw_style.h"
 #include "render/renderer.h"
-#include "stage/frame_rate.h"
 #include "stage/graphics.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace stage {
 namespace {
+
+/// The glyph atlas, and the strings drawn in the latest frame that drew any, so that a page
+/// can say what its canvas shows too small to read.
+struct TextState {
+    unsigned int glyphTexture = 0;                 // 0: not made in the current context yet
+    unsigned long long glyphTextureGeneration = 0; // the context it was made in
+    std::string drawn;
+    bool frameBegun = false; // the next string drawn starts `drawn` anew
+};
+
+// Never destroyed, as the renderer's state is, so that an atlas is known until the last
+// context goes.
+TextState& textState() {
+    static TextState* state = new TextState();
+    return *state;
+}
 
 static_assert(detail::bitmapFontRows == bitmapCellHeight, "the font's cells are 14 rows");
 
@@ -19,12 +37,20 @@ constexpr int atlasColumns = 16; // 16 x 6 cells hold code points 32 to 127
 constexpr int atlasSize = 128;   // a power of two, so cell edges are exact texture coordinates
 constexpr int tabColumns = 8;
 
+// No window reaches this far; it leaves a cell's own sums room within an int.
+constexpr double farthestPixel = 1 << 30;
+
 /// Rounds halves up, so that a cell lands on the same pixel whichever side of zero it is.
+/// Farther out (NaN too, on the negative side) a cell stays at the farthest pixel.
 int toPixel(double v) {
-    return static_cast<int>(std::floor(v + 0.5));
+    const double rounded = std::floor(v + 0.5);
+    if (!(rounded > -farthestPixel)) {
+        return -static_cast<int>(farthestPixel);
+    }
+    return static_cast<int>(std::fmin(rounded, farthestPixel));
 }
 
-GLuint makeGlyphAtlas() {
+unsigned int makeGlyphAtlas() {
     std::vector<unsigned char> alpha(atlasSize * atlasSize, 0);
     for (int i = 0; i < detail::bitmapFontCount; ++i) {
         if (!detail::bitmapFontPresent[i]) {
@@ -41,18 +67,7 @@ GLuint makeGlyphAtlas() {
             }
         }
     }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    detail::setTexture(texture);
-    // A view drawn onto fewer pixels than it has (a canvas shown small) would drop whole rows
-    // of a glyph with the nearest texel; one drawn onto more keeps its edges sharp with it.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, atlasSize, atlasSize, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                 alpha.data());
-    return texture;
+    return detail::makeAlphaTexture(atlasSize, atlasSize, alpha.data());
 }
 
 /// Calls f(character, left, top) for each cell that a character with a glyph takes, in the
@@ -119,10 +134,10 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
     if (text.empty() || !detail::rendererReady()) {
         return;
     }
-    auto& atlas = detail::context().text;
-    if (atlas.drawnFrame != getFrameNum()) {
+    TextState& atlas = textState();
+    if (atlas.frameBegun) {
         atlas.drawn.clear();
-        atlas.drawnFrame = getFrameNum();
+        atlas.frameBegun = false;
     }
     if (!atlas.drawn.empty()) {
         atlas.drawn += '\n';
@@ -130,7 +145,7 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
     atlas.drawn += text;
     float px = 0.0f;
     float py = 0.0f;
-    if (!detail::projectToWindow(position, px, py)) {
+    if (!detail::projectToWindow(detail::currentDrawStyle(), position, px, py)) {
         return;
     }
 
@@ -152,30 +167,28 @@ void drawBitmapString(const std::string& text, const Vec3f& position) {
         const float v1 = v0 + float(bitmapCellHeight) / atlasSize;
         const float x0 = float(left);
         const float y0 = float(top);
-        const float x1 = x0 + bitmapCellWidth;
-        const float y1 = y0 + bitmapCellHeight;
-        detail::StreamVertex* v = detail::appendTexturedQuad(atlas.glyphTexture, getStyle().color);
-        const float corners[4][4] = {
-            {x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
-        for (int i = 0; i < 4; ++i) {
-            v[i].x = corners[i][0];
-            v[i].y = corners[i][1];
-            v[i].p = corners[i][2];
-            v[i].q = corners[i][3];
-        }
+        detail::drawTexturedQuad(atlas.glyphTexture, getStyle().color, x0, y0, x0 + bitmapCellWidth,
+                                 y0 + bitmapCellHeight, u0, v0, u1, v1);
     });
 }
 
 namespace detail {
 
+void drawingFrameBegins() {
+    textState().frameBegun = true;
+}
+
 void releaseGlyphAtlas() {
-    TextState& atlas = context().text;
+    TextState& atlas = textState();
     if (atlas.glyphTexture != 0 && rendererReady() &&
         atlas.glyphTextureGeneration == rendererContextGeneration()) {
-        forgetTexture(atlas.glyphTexture);
-        glDeleteTextures(1, &atlas.glyphTexture);
+        deleteTexture(atlas.glyphTexture);
     }
     atlas.glyphTexture = 0;
+}
+
+const std::string& bitmapTextDrawn() {
+    return textState().drawn;
 }
 
 } // namespace detail

@@ -1,16 +1,22 @@
 // What a backend reports to the portable core: the one header through which the window
 // system's code reaches it (what the core asks of a backend is platform.h). Crossing it: the
-// frames the backend's loop calls and the end of a loop that never returns; the framebuffer's
-// new size, the pixels of a framebuffer the window's view is scaled onto, and the end of a
-// full screen the window system left by itself; a window another program destroyed; a
-// context the window system took away and gave back; and the input, in framebuffer pixels
-// and stage's key and button values, with the rules every backend shares
-// (core/input_rules.h). A backend keeps what only it can know (the key a character belongs to,
-// say) in its own state; the core keeps the rest. Internal to stage.
+// frames the backend's loop calls and the end of a loop that never returns; the view (the
+// window's size, its drawing surface and where the pointer finds it, core/view.h) and the
+// end of a full screen the window system left by itself; a window another program destroyed;
+// a context the window system took away and gave back; and the input, in the backend's own
+// pointer coordinates (which the view maps into the window's pixels), presses and releases
+// by the physical key or button (with stage's value for what a key's press delivers), and
+// the loss of focus, with the rules every backend shares (core/input_rules.h). A backend
+// keeps what only it can know (the key a character belongs to, say) in its own state; the
+// core keeps the rest, what each press was delivered as among it. Internal to stage.
 #pragma once
 
 #include "core/input_rules.h"
+#include "core/view.h"
 #include "stage/events.h"
+
+#include <string>
+#include <vector>
 
 namespace stage::detail {
 
@@ -25,13 +31,10 @@ bool stepFrame(bool paced, bool* drew = nullptr);
 void loopEnded();
 
 // The window (window.cpp).
-/// The framebuffer now measures width x height; fires windowResized unless that size was
-/// already reported.
-void framebufferResized(int width, int height);
-/// The window's view is drawn onto a framebuffer of width x height pixels, scaled to fill
-/// it, while the window keeps the size framebufferResized reported (a browser's canvas holds
-/// the device pixels it covers on the page); 0 x 0: the window's own pixels, one per unit.
-void drawingSurfaceResized(int width, int height);
+/// The view is now `view`, made by one of core/view.h's rules: reported when the window
+/// system says it may have changed (the last view again changes nothing). Fires
+/// windowResized when the window's size is new.
+void viewChanged(const View& view);
 /// The window system left full screen by itself (a browser's own Escape, or its refusal):
 /// the window is windowed again.
 void fullscreenEnded();
@@ -44,23 +47,33 @@ void contextLost();
 /// A new context took the lost one's place and is current: drawing resumes.
 void contextRestored();
 
-// The input (input.cpp).
-void keyPressed(int key);
+// The input (input.cpp). Positions are the backend's pointer coordinates, as the view's
+// `shown` box has them.
+/// A press of the physical `key` (the backend's own number for it, or noPhysicalKey), to be
+/// delivered as `value` (a character, or one of stage's Key values; 0 for none), as
+/// DeliveredKeys::press has it: `repeat` for the window system's auto-repeat. Whether a
+/// press was delivered (a backend leaves the browser's own use of a key alone otherwise).
+bool keyPressed(int key, int value, bool repeat);
+/// A release of the physical `key`, delivered as the value its press was delivered as;
+/// dropped when no press of it was delivered.
 void keyReleased(int key);
-/// A move while a button is held is delivered as a drag.
-void pointerMoved(float x, float y);
-/// A press of the physical `button` (stage's numbering), delivered as clickedButton() has it.
-void buttonPressed(float x, float y, int button, ClickModifiers modifiers);
+/// A move while a button is held is delivered as a drag, and goes on past the window's
+/// edges; one off the window with none held is not the window's, and is dropped (a window
+/// without pixels drops none).
+void pointerMoved(double x, double y);
+/// A press of the physical `button` (stage's numbering), delivered as clickedButton() has it;
+/// a press of it still held is released first (DeliveredButtons::press says why).
+void buttonPressed(double x, double y, int button, ClickModifiers modifiers);
 /// A release of the physical `button`, delivered as the button its press was delivered as;
 /// dropped when no press of it was delivered (input_rules.cpp says why).
-void buttonReleased(float x, float y, int button);
-void scrolled(float x, float y, float scrollX, float scrollY);
-void pointerEntered(float x, float y);
-void pointerExited(float x, float y);
-void filesDropped(DragInfo& info);
-/// The window lost the input focus and will see no more releases: every button delivered
-/// as held is released at the pointer. The backend releases the keys it delivered first,
-/// since only it knows which those are.
+void buttonReleased(double x, double y, int button);
+void scrolled(double x, double y, float scrollX, float scrollY);
+void pointerEntered(double x, double y);
+void pointerExited(double x, double y);
+/// Files dropped at (x, y).
+void filesDropped(std::vector<std::string> files, double x, double y);
+/// The window lost the input focus and will see no more releases: every key delivered as
+/// held is released, in the order pressed, then every button, at the pointer.
 void focusLost();
 
 } // namespace stage::detail

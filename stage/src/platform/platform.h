@@ -12,6 +12,7 @@
 // Internal to stage.
 #pragma once
 
+#include "core/view.h"
 #include "stage/log.h"
 #include "stage/window.h"
 
@@ -27,16 +28,15 @@ void terminate();
 
 // The one window.
 /// Makes the window with an OpenGL 2.1 context, hidden, the context current and GL's entry
-/// points loaded, sized so that its framebuffer is the size asked for (in windowed mode). The
-/// settings' mode is honoured for game mode only: full screen is entered afterwards through
-/// enterFullscreen(). False with the reason in `error`, leaving no window behind.
-bool openWindow(const WindowSettings& settings, std::string* error);
+/// points loaded, sized so that its framebuffer is the size asked for (in windowed mode), and
+/// gives its first view in `view`. The settings' mode is honoured for game mode only: full
+/// screen is entered afterwards through enterFullscreen(). False with the reason in `error`,
+/// leaving no window behind.
+bool openWindow(const WindowSettings& settings, View& view, std::string* error);
 /// Destroys the window and its context. Nothing happens without a window.
 void closeWindow();
 /// Makes the window's context current, so that GL objects can be released before closing.
 void makeContextCurrent();
-/// The framebuffer size as the window system has it now.
-void framebufferSize(int& width, int& height);
 /// 1: each swap waits for the display's refresh; 0: it does not.
 void setSwapInterval(int interval);
 void showWindow();
@@ -55,9 +55,9 @@ bool enterFullscreen();
 void leaveFullscreen();
 /// Resizes the window so that its framebuffer is width x height (both positive).
 void setFramebufferShape(int width, int height);
-/// Reports the framebuffer size through detail::framebufferResized when it has changed
-/// behind the window system's own notices (which may come only at the next poll).
-void refreshFramebufferSize();
+/// Reports the view through detail::viewChanged when it has changed behind the window
+/// system's own notices (which may come only at the next poll).
+void refreshView();
 void setTitle(const std::string& title);
 void iconify();
 void restore();

@@ -1,14 +1,15 @@
 #include "render/gl_state_cache.h"
 
-#include "core/context.h"
 #include "render/projection.h"
 
 namespace stage::detail {
 
 namespace {
 
+// Never destroyed, as the renderer's state is (renderer.cpp).
 GlStateCache& cache() {
-    return context().glState;
+    static GlStateCache* state = new GlStateCache();
+    return *state;
 }
 
 void setCapability(GLenum capability, bool& cached, bool on) {

@@ -1,9 +1,9 @@
 // The renderer's programs and the stream's buffers (programs.h).
 #include "render/programs.h"
 
-#include "core/context.h"
 #include "render/gl.h"
 #include "render/gl_state_cache.h"
+#include "render/renderer_state.h"
 #include "stage/log.h"
 
 namespace stage::detail {
@@ -127,7 +127,7 @@ GLuint makeProgram(const char* vertexSource, const char* fragmentSource) {
 /// The programs and the stream's buffers of the current context, made at its first draw.
 /// False when the context refused a program: nothing is drawn then.
 bool ensureObjects() {
-    auto& r = context().renderer;
+    auto& r = renderer();
     if (r.objectsGeneration == r.contextGeneration) {
         return r.objectsMade;
     }
@@ -155,7 +155,7 @@ bool ensureObjects() {
 }
 
 void releaseObjects() {
-    auto& r = context().renderer;
+    auto& r = renderer();
     if (r.ready && r.objectsGeneration == r.contextGeneration) {
         for (GLuint* buffer : {&r.vertexBuffer, &r.indexBuffer}) {
             if (*buffer != 0) {

@@ -1,21 +1,34 @@
-// The renderer: its hooks for the context and the frame, and the drawers, which break shapes
-// into the stream's primitives (primitives.h) and put them in the stream (stream.h) or draw a
-// mesh from its own buffers. The programs and the stream's buffers are programs.cpp's.
+// The renderer: its hooks for the context, the view and the frame, the drawers, which break
+// shapes into the stream's primitives (primitives.h) and put them in the stream (stream.h) or
+// draw a mesh from its own buffers, and the drawers' GPU objects. The programs and the
+// stream's buffers are programs.cpp's.
 #include "render/renderer.h"
 
+#include "render/gl.h"
+#include "render/gl_state_cache.h"
 #include "render/primitives.h"
 #include "render/programs.h"
 #include "render/projection.h"
 #include "render/stream.h"
-#include "stage/graphics.h"
-#include "stage/window.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace stage::detail {
 
+// Made on first use and never destroyed, as the platform context is (core/context.h): a GPU
+// object that a static destructor releases still finds it.
+RendererState& renderer() {
+    static RendererState* state = new RendererState();
+    return *state;
+}
+
 namespace {
+
+// The drawers hand GL's usage hints over by GL's own numbers.
+static_assert(StaticDraw == GL_STATIC_DRAW && DynamicDraw == GL_DYNAMIC_DRAW &&
+                  StreamDraw == GL_STREAM_DRAW,
+              "the usage hints are GL's numbers");
 
 GLenum glPrimitive(PrimitiveMode mode) {
     switch (mode) {
@@ -81,7 +94,7 @@ void writeVertex(StreamVertex& v, const float* p, const Matrix4& m, bool carry, 
 
 } // namespace
 
-// Hooks.
+// The context, the view and the frame.
 
 void rendererContextCreated() {
     auto& r = renderer();
@@ -114,50 +127,55 @@ void rendererContextCreated() {
     glDepthFunc(GL_LEQUAL);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glStateContextCreated();
-    rendererSetMultisampling(getAntiAliasing());
-
     r.viewportWidth = -1; // a new context: its viewport is set whatever the size
-    setupScreen();
 }
 
 void rendererContextDestroyed() {
     discardStream();
-    releaseGlyphAtlas();
     releaseObjects();
     auto& r = renderer();
     r.ready = false;
     glStateContextDestroyed();
 }
 
-void rendererBeginFrame() {
+void rendererBeginFrame(bool clear, const Color& background) {
     auto& r = renderer();
-    if (getBackgroundAuto() && rendererReady()) {
-        rendererClear(getBackgroundColor());
+    if (clear && rendererReady()) {
+        rendererClear(background);
     } else {
         // The picture stays, but its depths belong to the frame before.
         flushStream();
         r.orders = 0;
         r.depthNeedsClear = true;
     }
-    setupScreen();
 }
 
 void rendererEndFrame() {
     flushStream();
-    checkStacksAtFrameEnd();
 }
 
-bool rendererCanPresent(int width, int height) {
+bool rendererCanPresent(int surfaceWidth, int surfaceHeight) {
     const auto& r = renderer();
-    const int w = r.surfaceWidth > 0 ? r.surfaceWidth : width;
-    const int h = r.surfaceHeight > 0 ? r.surfaceHeight : height;
-    return w <= r.maxWidth && h <= r.maxHeight;
+    return surfaceWidth <= r.maxWidth && surfaceHeight <= r.maxHeight;
+}
+
+void rendererSetView(int width, int height, int surfaceWidth, int surfaceHeight) {
+    auto& r = renderer();
+    surfaceWidth = std::max(surfaceWidth, 0);
+    surfaceHeight = std::max(surfaceHeight, 0);
+    if (surfaceWidth != r.surfaceWidth || surfaceHeight != r.surfaceHeight) {
+        r.viewportWidth = -1; // the next view sets the viewport anew
+    }
+    r.viewWidth = std::max(width, 0);
+    r.viewHeight = std::max(height, 0);
+    r.surfaceWidth = surfaceWidth;
+    r.surfaceHeight = surfaceHeight;
 }
 
 // For the public drawing calls.
 
 bool rendererReady() {
-    return renderer().ready && hasWindow();
+    return renderer().ready;
 }
 
 void rendererClear(const Color& c) {
@@ -183,10 +201,9 @@ void rendererSetMultisampling(bool on) {
 #endif
 }
 
-void rendererSetScreenView(int width, int height) {
+void rendererSetScreenView() {
     auto& r = renderer();
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    const int width = r.viewWidth, height = r.viewHeight;
     if (width != r.viewportWidth || height != r.viewportHeight) {
         flushStream(); // drawn in the view they were made for
         r.viewportWidth = width;
@@ -196,20 +213,9 @@ void rendererSetScreenView(int width, int height) {
         r.pixelProjection = detail::pixelProjection(width, height);
         r.pixelProjectionRevision = r.nextRevision++;
         if (rendererReady()) {
-            glViewport(0, 0, r.surfaceWidth > 0 ? r.surfaceWidth : width,
-                       r.surfaceHeight > 0 ? r.surfaceHeight : height);
+            glViewport(0, 0, r.surfaceWidth, r.surfaceHeight);
         }
     }
-}
-
-void rendererSetSurface(int width, int height) {
-    auto& r = renderer();
-    if (width == r.surfaceWidth && height == r.surfaceHeight) {
-        return;
-    }
-    r.surfaceWidth = std::max(width, 0);
-    r.surfaceHeight = std::max(height, 0);
-    r.viewportWidth = -1; // the next view sets the viewport anew
 }
 
 // For the drawers.
@@ -284,8 +290,8 @@ void drawShape(const DrawStyle& draw, PrimitiveMode mode, const float* xyz, std:
     });
 }
 
-void drawFromBuffers(const DrawStyle& draw, PrimitiveMode mode, GLuint vertexBuffer,
-                     std::size_t count, GLuint elementBuffer, GLenum indexType,
+void drawFromBuffers(const DrawStyle& draw, PrimitiveMode mode, unsigned int vertexBuffer,
+                     std::size_t count, unsigned int indexBuffer, bool shortIndices,
                      std::size_t indexCount, bool flat) {
     if (count == 0 || !rendererReady()) {
         return;
@@ -315,15 +321,17 @@ void drawFromBuffers(const DrawStyle& draw, PrimitiveMode mode, GLuint vertexBuf
     setConstantColor(rgba);
     setConstantOrder(order);
     if (indexCount > 0) {
-        bindElementBuffer(elementBuffer);
-        glDrawElements(glPrimitive(mode), static_cast<GLsizei>(indexCount), indexType, nullptr);
+        bindElementBuffer(indexBuffer);
+        glDrawElements(glPrimitive(mode), static_cast<GLsizei>(indexCount),
+                       shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
     } else {
         glDrawArrays(glPrimitive(mode), 0, static_cast<GLsizei>(count));
     }
     countDrawCall();
 }
 
-StreamVertex* appendTexturedQuad(GLuint texture, const Color& color) {
+void drawTexturedQuad(unsigned int texture, const Color& color, float x0, float y0, float x1,
+                      float y1, float u0, float v0, float u1, float v1) {
     RunState run;
     run.texture = texture;
     run.blend = true;
@@ -338,10 +346,15 @@ StreamVertex* appendTexturedQuad(GLuint texture, const Color& color) {
     StreamVertex* v = &r.vertices[first];
     std::uint8_t rgba[4];
     packColor(color, rgba);
+    const float corners[4][4] = {
+        {x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
     for (int i = 0; i < 4; ++i) {
+        v[i].x = corners[i][0];
+        v[i].y = corners[i][1];
+        v[i].p = corners[i][2];
+        v[i].q = corners[i][3];
         std::memcpy(v[i].rgba, rgba, 4);
     }
-    return v;
 }
 
 bool rendererHasUintIndices() {
@@ -356,10 +369,51 @@ const Matrix4& rendererProjection() {
     return renderer().projection;
 }
 
-bool projectToWindow(const Vec3f& point, float& x, float& y) {
+bool projectToWindow(const DrawStyle& draw, const Vec3f& point, float& x, float& y) {
     const auto& r = renderer();
-    return projectToViewport(r.projection, r.viewportWidth, r.viewportHeight, transformPoint(point),
-                             x, y);
+    return projectToViewport(r.projection, r.viewportWidth, r.viewportHeight,
+                             transformAffine(draw.matrix, point), x, y);
+}
+
+// The drawers' GPU objects.
+
+unsigned int makeAlphaTexture(int width, int height, const unsigned char* alpha) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    setTexture(texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha);
+    return texture;
+}
+
+void deleteTexture(unsigned int texture) {
+    forgetTexture(texture);
+    glDeleteTextures(1, &texture);
+}
+
+unsigned int makeBuffer() {
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    return buffer;
+}
+
+void fillVertexBuffer(unsigned int buffer, const void* data, std::size_t bytes, int usage) {
+    bindArrayBuffer(buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, static_cast<GLenum>(usage));
+}
+
+void fillIndexBuffer(unsigned int buffer, const void* data, std::size_t bytes, int usage) {
+    bindElementBuffer(buffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data,
+                 static_cast<GLenum>(usage));
+}
+
+void deleteBuffer(unsigned int buffer) {
+    forgetBuffer(buffer);
+    glDeleteBuffers(1, &buffer);
 }
 
 } // namespace stage::detail

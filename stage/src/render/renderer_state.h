@@ -1,7 +1,7 @@
 // What the renderer keeps between draws: the current view, the vertex stream that collects
 // the shapes of a frame, its GL objects, and the GL state it last set. GL names and enums are
-// kept as numbers, so that this header needs no GL. Part of the platform context; each struct
-// names the one file that writes it.
+// kept as numbers, so that this header needs no GL. The renderer's own, apart from the
+// platform context of the rooms above it; each struct names the one file that writes it.
 #pragma once
 
 #include "render/primitives.h"
@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace stage::detail {
@@ -122,8 +121,9 @@ struct RendererState {
     std::uint64_t nextRevision = 3;
     int viewportWidth = -1; // -1: no view made yet
     int viewportHeight = -1;
-    /// The framebuffer the view is drawn onto when it has other pixels than the view (the
-    /// browser's canvas, sized to the device pixels it covers); 0: the view's own.
+    /// The view the next screen view is made for (rendererSetView): the window's size and
+    /// the surface's, which the viewport covers.
+    int viewWidth = 0, viewHeight = 0;
     int surfaceWidth = 0, surfaceHeight = 0;
 
     /// The programs and the stream's buffers, made at the first draw in a context
@@ -167,14 +167,7 @@ struct RendererState {
     std::uint64_t drawCalls = 0;
 };
 
-/// The bitmap font's atlas. Written only by text.cpp.
-struct TextState {
-    unsigned int glyphTexture = 0;                 // 0: not made in the current context yet
-    unsigned long long glyphTextureGeneration = 0; // the context it was made in
-    /// The strings drawn in frame `drawnFrame`, one after the other, so that a page can say
-    /// what its canvas shows too small to read.
-    std::string drawn;
-    unsigned long long drawnFrame = 0;
-};
+/// The renderer's state, made on first use (renderer.cpp).
+RendererState& renderer();
 
 } // namespace stage::detail

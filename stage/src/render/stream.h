@@ -4,16 +4,11 @@
 // Internal to stage.
 #pragma once
 
-#include "core/context.h"
 #include "render/renderer_state.h"
 
 #include <cstddef>
 
 namespace stage::detail {
-
-inline RendererState& renderer() {
-    return context().renderer;
-}
 
 /// Indices are 16 bits, which every GL takes.
 constexpr std::size_t maxStreamVertices = 65536;

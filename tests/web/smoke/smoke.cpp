@@ -14,7 +14,7 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-// The page's status line (web/swarm.html).
+// The page's status line (web/index.html).
 EM_JS(void, showStatus, (const char* state), { Module.stageStatus(UTF8ToString(state)); });
 
 GLFWwindow* window = nullptr;

@@ -1,11 +1,14 @@
 // The GLFW backend's input: GLFW's key, character, pointer, button, scroll and drop callbacks
-// reported to the core (backend_events.h), in framebuffer pixels and stage's key values.
-// GLFW numbers the buttons as stage does.
+// reported to the core (backend_events.h), in the window system's units (which the core maps
+// into framebuffer pixels) and stage's key values. GLFW numbers the buttons as stage does.
 #include "core/context.h"
 #include "platform/backend_events.h"
 #include "stage/window.h"
 
 #include <GLFW/glfw3.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace stage::detail {
 
@@ -15,25 +18,12 @@ GlfwInputState& state() {
     return context().backend.glfwInput;
 }
 
-// Window-system coordinates to framebuffer pixels, by the ratio of the two sizes (kept up to
-// date by the size callbacks, so that a stream of pointer moves asks the server nothing).
-void toFramebuffer(double& x, double& y) {
-    const GlfwWindowState& win = context().backend.glfwWindow;
-    const int width = getWidth(), height = getHeight();
-    if (win.screenWidth > 0 && width > 0) {
-        x *= static_cast<double>(width) / win.screenWidth;
-    }
-    if (win.screenHeight > 0 && height > 0) {
-        y *= static_cast<double>(height) / win.screenHeight;
-    }
-}
-
-void cursorInFramebuffer(GLFWwindow* window, float& x, float& y) {
-    double cx = 0.0, cy = 0.0;
-    glfwGetCursorPos(window, &cx, &cy);
-    toFramebuffer(cx, cy);
-    x = static_cast<float>(cx);
-    y = static_cast<float>(cy);
+// The pointer where the window system has it now, in its units, as the callbacks that come
+// without it (buttons, scrolls, the pointer's entry and drops) report it.
+void cursorPosition(GLFWwindow* window, double& x, double& y) {
+    x = 0.0;
+    y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
 }
 
 // The key value of a key that produces no character, 0 for the others.
@@ -81,60 +71,57 @@ bool isModifierKey(int key) {
     return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_MENU;
 }
 
-void deliverKeyPress(int scancode, int value) {
-    state().deliveredKey[scancode] = value;
-    keyPressed(value);
-}
-
 // Presses of printable keys are delivered by the character callback that follows; the key
-// callback remembers which key that character belongs to, so that its release reports the
-// same value even when Shift was let go first. With Control or Alt held GLFW sends no
-// character, so the key callback delivers the one the key produces itself.
+// callback remembers which key that character belongs to, so that the core can tell that
+// key's release and repeats by it. With Control or Alt held GLFW sends no character, so the
+// key callback delivers the one the key produces itself.
 void onKey(GLFWwindow*, int key, int scancode, int action, int mods) {
     GlfwInputState& input = state();
     if (action == GLFW_RELEASE) {
-        auto delivered = input.deliveredKey.find(scancode);
-        if (delivered != input.deliveredKey.end()) {
-            const int value = delivered->second;
-            input.deliveredKey.erase(delivered);
-            keyReleased(value);
-        }
+        keyReleased(scancode);
         return;
     }
+    const bool repeat = action == GLFW_REPEAT;
     if (const int code = nonPrintingKey(key)) {
         input.pendingScancode = -1;
-        deliverKeyPress(scancode, code);
+        keyPressed(scancode, code, repeat);
     } else if (isModifierKey(key)) {
         return;
     } else if (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT)) {
         input.pendingScancode = -1;
         const unsigned int codepoint = nativeKeyCharacter(scancode, mods);
         if (!isControlCharacter(codepoint)) {
-            deliverKeyPress(scancode, static_cast<int>(codepoint));
+            keyPressed(scancode, static_cast<int>(codepoint), repeat);
         }
     } else {
         input.pendingScancode = scancode;
+        input.pendingRepeat = repeat;
     }
 }
 
+// A character with no key press before it (an input method's) belongs to no key.
 void onCharacter(GLFWwindow*, unsigned int codepoint) {
     GlfwInputState& input = state();
-    const int value = static_cast<int>(codepoint);
-    if (input.pendingScancode >= 0) {
-        input.deliveredKey[input.pendingScancode] = value;
-        input.pendingScancode = -1;
+    const bool ofAKey = input.pendingScancode >= 0;
+    const int key = ofAKey ? input.pendingScancode : noPhysicalKey;
+    input.pendingScancode = -1;
+    keyPressed(key, static_cast<int>(codepoint), ofAKey && input.pendingRepeat);
+}
+
+// GLFW then reports the releases of what it held itself, which the core has let go already.
+void onFocus(GLFWwindow*, int focused) {
+    if (!focused) {
+        focusLost();
     }
-    keyPressed(value);
 }
 
 void onCursorPos(GLFWwindow*, double x, double y) {
-    toFramebuffer(x, y);
-    pointerMoved(static_cast<float>(x), static_cast<float>(y));
+    pointerMoved(x, y);
 }
 
 void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
-    float x = 0.0f, y = 0.0f;
-    cursorInFramebuffer(window, x, y);
+    double x = 0.0, y = 0.0;
+    cursorPosition(window, x, y);
     if (action == GLFW_PRESS) {
         ClickModifiers modifiers;
         modifiers.control = (mods & GLFW_MOD_CONTROL) != 0;
@@ -146,14 +133,14 @@ void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
 }
 
 void onScroll(GLFWwindow* window, double scrollX, double scrollY) {
-    float x = 0.0f, y = 0.0f;
-    cursorInFramebuffer(window, x, y);
+    double x = 0.0, y = 0.0;
+    cursorPosition(window, x, y);
     scrolled(x, y, static_cast<float>(scrollX), static_cast<float>(scrollY));
 }
 
 void onCursorEnter(GLFWwindow* window, int entered) {
-    float x = 0.0f, y = 0.0f;
-    cursorInFramebuffer(window, x, y);
+    double x = 0.0, y = 0.0;
+    cursorPosition(window, x, y);
     if (entered) {
         pointerEntered(x, y);
     } else {
@@ -162,12 +149,13 @@ void onCursorEnter(GLFWwindow* window, int entered) {
 }
 
 void onDrop(GLFWwindow* window, int count, const char** paths) {
-    DragInfo info;
+    std::vector<std::string> files;
     for (int i = 0; i < count; ++i) {
-        info.files.emplace_back(paths[i]);
+        files.emplace_back(paths[i]);
     }
-    cursorInFramebuffer(window, info.x, info.y);
-    filesDropped(info);
+    double x = 0.0, y = 0.0;
+    cursorPosition(window, x, y);
+    filesDropped(std::move(files), x, y);
 }
 
 } // namespace
@@ -184,6 +172,7 @@ void installInputCallbacks(GLFWwindow* window) {
     glfwSetScrollCallback(window, onScroll);
     glfwSetCursorEnterCallback(window, onCursorEnter);
     glfwSetDropCallback(window, onDrop);
+    glfwSetWindowFocusCallback(window, onFocus);
 }
 
 } // namespace stage::detail

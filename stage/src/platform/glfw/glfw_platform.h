@@ -9,7 +9,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 
 struct GLFWwindow;
 
@@ -19,8 +18,10 @@ namespace stage::detail {
 struct GlfwWindowState {
     bool started = false; // glfwInit succeeded and glfwTerminate has not run since
     GLFWwindow* window = nullptr;
-    // The window's size in the window system's units, which pointer positions come in.
+    // The window's size in the window system's units, which pointer positions come in, and
+    // its framebuffer's, as GLFW last told them: the view (core/view.h) is made of both.
     int screenWidth = 0, screenHeight = 0;
+    int framebufferWidth = 0, framebufferHeight = 0;
     // Windowed placement to restore when leaving full screen.
     int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;
     // GLFW's latest complaint, for the message when the window cannot be made. While a window
@@ -30,13 +31,13 @@ struct GlfwWindowState {
     bool quietErrors = false;
 };
 
-/// The bookkeeping that turns GLFW's key events into stage's, so that releases report what
-/// the presses did (the buttons' is the core's). Written only by glfw_input.cpp.
+/// What turns GLFW's key and character callbacks into one press (what a press delivered is
+/// the core's). Written only by glfw_input.cpp.
 struct GlfwInputState {
-    // The scancode of the latest key press, which the character that follows belongs to.
+    // The scancode of the latest key press, which the character that follows belongs to, and
+    // whether that press was an auto-repeat.
     int pendingScancode = -1;
-    // The key value that each held scancode was delivered as.
-    std::unordered_map<int, int> deliveredKey;
+    bool pendingRepeat = false;
 };
 
 // glfw_input.cpp, for the window.
@@ -53,5 +54,8 @@ unsigned int nativeKeyCharacter(int scancode, int mods);
 /// Xlib's own, which end the process, after its calls that watch for errors. Windows has no
 /// such connection: nothing to do there.
 void watchNativeErrors();
+/// Hears what the window system tells a new window beyond GLFW's events: on Windows the
+/// session's end (win32_window.cpp); on X11 nothing (x11_errors.cpp).
+void watchNativeWindow(GLFWwindow* window);
 
 } // namespace stage::detail

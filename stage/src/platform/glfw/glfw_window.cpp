@@ -3,15 +3,15 @@
 #include "core/context.h"
 #include "platform/backend_events.h"
 #include "platform/platform.h"
-#include "render/gl.h"
+#include "render/renderer.h"
 #include "stage/log.h"
 #include "stage/window.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace stage::detail {
 
@@ -35,13 +35,31 @@ std::string glfwReason() {
     return last.empty() ? std::string("no reason given") : last;
 }
 
+// The framebuffer is the window the sketch sees; the pointer comes in the window's units.
+View currentView() {
+    const GlfwWindowState& glfw = state();
+    return framebufferView(glfw.framebufferWidth, glfw.framebufferHeight, glfw.screenWidth,
+                           glfw.screenHeight);
+}
+
+// Both sizes as the window system has them now.
+void readSizes() {
+    GlfwWindowState& glfw = state();
+    glfwGetWindowSize(glfw.window, &glfw.screenWidth, &glfw.screenHeight);
+    glfwGetFramebufferSize(glfw.window, &glfw.framebufferWidth, &glfw.framebufferHeight);
+}
+
+// GLFW tells of the two sizes in callbacks of their own, one after the other.
 void onWindowSize(GLFWwindow*, int width, int height) {
     state().screenWidth = width;
     state().screenHeight = height;
+    viewChanged(currentView());
 }
 
 void onFramebufferSize(GLFWwindow*, int width, int height) {
-    framebufferResized(width, height);
+    state().framebufferWidth = width;
+    state().framebufferHeight = height;
+    viewChanged(currentView());
 }
 
 // The monitor that holds the largest part of the window; the primary one when none does.
@@ -73,6 +91,26 @@ GLFWmonitor* currentMonitor(GLFWwindow* window) {
     return best;
 }
 
+// The icon's images that hold as many bytes as their sizes need; GLFW reads no further.
+void setIcon(GLFWwindow* window, const std::vector<IconImage>& icon) {
+    std::vector<GLFWimage> images;
+    for (const IconImage& image : icon) {
+        const bool whole = image.width > 0 && image.height > 0 &&
+                           image.rgba.size() == std::size_t(image.width) * image.height * 4;
+        if (!whole) {
+            log(LogLevel::Warning, "window icon: a %d x %d image without its pixels left out",
+                image.width, image.height);
+            continue;
+        }
+        // GLFW copies the pixels and never writes them.
+        images.push_back(
+            {image.width, image.height, const_cast<unsigned char*>(image.rgba.data())});
+    }
+    if (!images.empty()) {
+        glfwSetWindowIcon(window, static_cast<int>(images.size()), images.data());
+    }
+}
+
 // The window size in screen units that gives a framebuffer of width x height, from the
 // window's current ratio (1 until both sizes are known).
 void windowSizeFor(GLFWwindow* window, int& width, int& height) {
@@ -85,20 +123,6 @@ void windowSizeFor(GLFWwindow* window, int& width, int& height) {
     if (windowHeight > 0 && fbHeight > 0 && fbHeight != windowHeight) {
         height = std::max(1, static_cast<int>(static_cast<long>(height) * windowHeight / fbHeight));
     }
-}
-
-bool checkGlVersion(std::string* error) {
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    if (version == nullptr || std::sscanf(version, "%d.%d", &major, &minor) != 2) {
-        *error = "no OpenGL 2.1 context: the driver reports no OpenGL version";
-        return false;
-    }
-    if (major < 2 || (major == 2 && minor < 1)) {
-        *error = std::string("no OpenGL 2.1 context: the driver offers only OpenGL ") + version;
-        return false;
-    }
-    return true;
 }
 
 GLFWwindow* makeWindow(const WindowSettings& settings, std::string* error) {
@@ -117,6 +141,10 @@ GLFWwindow* makeWindow(const WindowSettings& settings, std::string* error) {
     glfwWindowHint(GLFW_RESIZABLE, settings.resizable ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE); // shown after the first update
     glfwWindowHint(GLFW_COCOA_RETINA_FRAMEBUFFER, GLFW_TRUE);
+    if (!settings.windowClass.empty()) {
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, settings.windowClass.c_str());
+        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, settings.windowClass.c_str());
+    }
 
     const int width = std::max(1, settings.width);
     const int height = std::max(1, settings.height);
@@ -133,14 +161,7 @@ GLFWwindow* makeWindow(const WindowSettings& settings, std::string* error) {
         return nullptr;
     }
     glfwMakeContextCurrent(window);
-    const GLenum glew = glewInit();
-    if (glew != GLEW_OK) {
-        *error = std::string("no OpenGL 2.1 context: GLEW could not load it (") +
-                 reinterpret_cast<const char*>(glewGetErrorString(glew)) + ")";
-        glfwDestroyWindow(window);
-        return nullptr;
-    }
-    if (!checkGlVersion(error)) {
+    if (!loadOpenGl(error)) {
         glfwDestroyWindow(window);
         return nullptr;
     }
@@ -188,7 +209,7 @@ void terminate() {
     }
 }
 
-bool openWindow(const WindowSettings& settings, std::string* error) {
+bool openWindow(const WindowSettings& settings, View& view, std::string* error) {
     GlfwWindowState& glfw = state();
     glfw.quietErrors = true;
     GLFWwindow* window = makeWindow(settings, error);
@@ -197,6 +218,7 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
         return false;
     }
     glfw.window = window;
+    setIcon(window, settings.icon);
 
     // On dense displays the framebuffer outgrows the window's screen units.
     int wantWidth = std::max(1, settings.width), wantHeight = std::max(1, settings.height);
@@ -208,11 +230,12 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
     }
     glfwGetWindowPos(window, &glfw.windowedX, &glfw.windowedY);
     glfwGetWindowSize(window, &glfw.windowedWidth, &glfw.windowedHeight);
-    glfw.screenWidth = glfw.windowedWidth;
-    glfw.screenHeight = glfw.windowedHeight;
+    readSizes();
+    view = currentView();
     glfwSetWindowSizeCallback(window, onWindowSize);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
     installInputCallbacks(window);
+    watchNativeWindow(window);
     watchNativeErrors();
     return true;
 }
@@ -224,8 +247,8 @@ void closeWindow() {
     }
     glfwDestroyWindow(glfw.window);
     glfw.window = nullptr;
-    glfw.screenWidth = 0;
-    glfw.screenHeight = 0;
+    glfw.screenWidth = glfw.screenHeight = 0;
+    glfw.framebufferWidth = glfw.framebufferHeight = 0;
 }
 
 void makeContextCurrent() {
@@ -234,10 +257,6 @@ void makeContextCurrent() {
         watchNativeErrors();
         glfwMakeContextCurrent(state().window);
     }
-}
-
-void framebufferSize(int& width, int& height) {
-    glfwGetFramebufferSize(state().window, &width, &height);
 }
 
 void setSwapInterval(int interval) {
@@ -291,12 +310,9 @@ void setFramebufferShape(int width, int height) {
     glfwSetWindowSize(state().window, width, height);
 }
 
-void refreshFramebufferSize() {
-    GlfwWindowState& glfw = state();
-    glfwGetWindowSize(glfw.window, &glfw.screenWidth, &glfw.screenHeight);
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(glfw.window, &width, &height);
-    framebufferResized(width, height);
+void refreshView() {
+    readSizes();
+    viewChanged(currentView());
 }
 
 void setTitle(const std::string& title) {

@@ -1,6 +1,7 @@
 // The browser backend's input: the page's key, mouse, wheel and touch events reported to the
-// core (backend_events.h), in the window's pixels (whatever the canvas's size on the page or
-// its framebuffer's) and stage's key values, each as it arrives (the browser delivers them
+// core (backend_events.h), in the viewport's CSS pixels as the events give them (which the
+// view maps into the window's pixels, whatever the canvas's size on the page or its
+// framebuffer's) and stage's key values, each as it arrives (the browser delivers them
 // between the frames it calls); and the page's own keys (its touch buttons).
 //
 // As on the desktop: a key arrives as the character it produced, with every auto-repeat
@@ -28,18 +29,6 @@ namespace {
 
 WebInputState& state() {
     return context().backend.webInput;
-}
-
-// A point of the viewport (CSS pixels, as events give them) in framebuffer pixels.
-void toFramebuffer(long clientX, long clientY, float& x, float& y) {
-    const CanvasPlacement p = canvasPlacement();
-    x = static_cast<float>((static_cast<double>(clientX) - p.left) * p.scaleX);
-    y = static_cast<float>((static_cast<double>(clientY) - p.top) * p.scaleY);
-}
-
-bool overCanvas(float x, float y) {
-    return x >= 0.0f && y >= 0.0f && x < static_cast<float>(getWidth()) &&
-           y < static_cast<float>(getHeight());
 }
 
 // KeyboardEvent.key names of the keys that produce no character, as stage's key values.
@@ -102,31 +91,39 @@ unsigned int singleCharacter(const char* utf8) {
     return s[length] == '\0' ? codepoint : 0;
 }
 
-// Whether X's input method turns this character into a control character when Control is
-// held (Control+c is 3), which the desktop then does not deliver. The browser gives the
-// plain character instead.
-bool controlMakesControlCharacter(unsigned int c) {
-    return c == ' ' || (c >= '@' && c < 0x7F) || (c >= '2' && c <= '8') || c == '/';
-}
-
-// The key value a press delivers, 0 for none.
+// The key value a press delivers, 0 for none. The browser gives the plain character where
+// Control is held; the desktop's input method gives what Control makes of it, which is
+// delivered, or nothing where that is a control character (Control+c is 3).
 int keyValue(const EmscriptenKeyboardEvent& e) {
     if (const int named = namedKey(e.key)) {
         return named;
     }
-    const unsigned int c = singleCharacter(e.key);
+    unsigned int c = singleCharacter(e.key);
+    if (e.ctrlKey) {
+        c = withControl(c);
+    }
     // Meta (Command, the Windows key) makes the browser's and the system's shortcuts.
-    if (c == 0 || isControlCharacter(c) || e.metaKey ||
-        (e.ctrlKey && controlMakesControlCharacter(c))) {
+    if (c == 0 || isControlCharacter(c) || e.metaKey) {
         return 0;
     }
     return static_cast<int>(c);
 }
 
-// The physical key, so that its release reports what its press did even when Shift was let
-// go first.
-std::string keyId(const EmscriptenKeyboardEvent& e) {
-    return e.code[0] != '\0' ? std::string(e.code) : std::string(e.key);
+// The core's number for a physical key, by its name: KeyboardEvent.code (or the key's own
+// name where the browser gives no code), or one of the page's own keys.
+int physicalKey(const std::string& name) {
+    auto& numbers = state().keyNumbers;
+    const auto known = numbers.find(name);
+    if (known != numbers.end()) {
+        return known->second;
+    }
+    const int number = static_cast<int>(numbers.size());
+    numbers.emplace(name, number);
+    return number;
+}
+
+int physicalKey(const EmscriptenKeyboardEvent& e) {
+    return physicalKey(e.code[0] != '\0' ? std::string(e.code) : std::string(e.key));
 }
 
 // A control of the page's own (its buttons) has the keyboard's focus.
@@ -151,33 +148,22 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
         setFullscreen(false);
         return EM_FALSE;
     }
-    // An auto-repeat goes on with a press that was delivered; one whose press was not (the
-    // focus went meanwhile, which let the key go, or the press was a shortcut) delivers
-    // nothing.
-    const std::string id = keyId(*e);
-    if ((e->repeat && state().deliveredKey.count(id) == 0) || activatesPageControl(*e)) {
+    // An auto-repeat goes on only with a press that was delivered, which the focus's loss
+    // let go, say, or a shortcut never made.
+    if (activatesPageControl(*e)) {
         return EM_FALSE;
     }
     const int value = keyValue(*e);
-    if (value == 0) {
+    if (value == 0 || !keyPressed(physicalKey(*e), value, e->repeat)) {
         return EM_FALSE;
     }
-    state().deliveredKey[id] = value;
-    keyPressed(value);
     // A plain character is the program's (in some browsers '/' and ' would start a search);
     // the others keep their meaning to the browser (F5, Tab, shortcuts).
     return value >= 32 && !e->ctrlKey && !e->altKey ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* e, void*) {
-    WebInputState& input = state();
-    const auto delivered = input.deliveredKey.find(keyId(*e));
-    if (delivered == input.deliveredKey.end()) {
-        return EM_FALSE;
-    }
-    const int value = delivered->second;
-    input.deliveredKey.erase(delivered);
-    keyReleased(value);
+    keyReleased(physicalKey(*e));
     return EM_FALSE;
 }
 
@@ -195,45 +181,34 @@ int stageButton(unsigned short domButton) {
 }
 
 EM_BOOL onMouseDown(int, const EmscriptenMouseEvent* e, void*) {
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->clientX, e->clientY, x, y);
     ClickModifiers modifiers;
     modifiers.control = e->ctrlKey != 0;
     modifiers.alt = e->altKey != 0;
-    buttonPressed(x, y, stageButton(e->button), modifiers);
+    buttonPressed(e->clientX, e->clientY, stageButton(e->button), modifiers);
     return EM_FALSE; // the canvas takes the focus as usual
 }
 
 // Listened to on the window, so that a release past the canvas's edges is not lost; the
 // release of a press elsewhere on the page is dropped by the core.
 EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* e, void*) {
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->clientX, e->clientY, x, y);
-    buttonReleased(x, y, stageButton(e->button));
+    buttonReleased(e->clientX, e->clientY, stageButton(e->button));
     return EM_FALSE;
 }
 
-// On the window too: over the canvas, and past its edges while a button is held.
+// On the window too: the core takes those over the canvas, and those past its edges while a
+// button is held.
 EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void*) {
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->clientX, e->clientY, x, y);
-    if (overCanvas(x, y) || getMousePressed(AnyMouseButton)) {
-        pointerMoved(x, y);
-    }
+    pointerMoved(e->clientX, e->clientY);
     return EM_FALSE;
 }
 
 EM_BOOL onMouseEnter(int, const EmscriptenMouseEvent* e, void*) {
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->clientX, e->clientY, x, y);
-    pointerEntered(x, y);
+    pointerEntered(e->clientX, e->clientY);
     return EM_FALSE;
 }
 
 EM_BOOL onMouseLeave(int, const EmscriptenMouseEvent* e, void*) {
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->clientX, e->clientY, x, y);
-    pointerExited(x, y);
+    pointerExited(e->clientX, e->clientY);
     return EM_FALSE;
 }
 
@@ -243,9 +218,7 @@ EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void*) {
     const double perNotch = e->deltaMode == DOM_DELTA_PIXEL  ? 100.0
                             : e->deltaMode == DOM_DELTA_LINE ? 3.0
                                                              : 1.0;
-    float x = 0.0f, y = 0.0f;
-    toFramebuffer(e->mouse.clientX, e->mouse.clientY, x, y);
-    scrolled(x, y, static_cast<float>(-e->deltaX / perNotch),
+    scrolled(e->mouse.clientX, e->mouse.clientY, static_cast<float>(-e->deltaX / perNotch),
              static_cast<float>(-e->deltaY / perNotch));
     return e->mouse.ctrlKey ? EM_FALSE : EM_TRUE; // Control and the wheel zoom the page
 }
@@ -267,10 +240,8 @@ EM_BOOL onTouchStart(int, const EmscriptenTouchEvent* e, void*) {
     const EmscriptenTouchPoint* touch = input.finger < 0 ? changedTouch(*e, -1) : nullptr;
     if (touch != nullptr) {
         input.finger = touch->identifier;
-        float x = 0.0f, y = 0.0f;
-        toFramebuffer(touch->clientX, touch->clientY, x, y);
-        pointerMoved(x, y);
-        buttonPressed(x, y, MouseButtonLeft, ClickModifiers{});
+        pointerMoved(touch->clientX, touch->clientY);
+        buttonPressed(touch->clientX, touch->clientY, MouseButtonLeft, ClickModifiers{});
     }
     return EM_TRUE;
 }
@@ -278,40 +249,37 @@ EM_BOOL onTouchStart(int, const EmscriptenTouchEvent* e, void*) {
 EM_BOOL onTouchMove(int, const EmscriptenTouchEvent* e, void*) {
     const long finger = state().finger;
     if (const EmscriptenTouchPoint* touch = finger >= 0 ? changedTouch(*e, finger) : nullptr) {
-        float x = 0.0f, y = 0.0f;
-        toFramebuffer(touch->clientX, touch->clientY, x, y);
-        pointerMoved(x, y);
+        pointerMoved(touch->clientX, touch->clientY);
     }
     return EM_TRUE;
+}
+
+void fingerLifted(const EmscriptenTouchEvent& e) {
+    WebInputState& input = state();
+    if (const EmscriptenTouchPoint* touch =
+            input.finger >= 0 ? changedTouch(e, input.finger) : nullptr) {
+        input.finger = -1;
+        buttonReleased(touch->clientX, touch->clientY, MouseButtonLeft);
+    }
 }
 
 EM_BOOL onTouchEnd(int, const EmscriptenTouchEvent* e, void*) {
-    WebInputState& input = state();
-    if (const EmscriptenTouchPoint* touch =
-            input.finger >= 0 ? changedTouch(*e, input.finger) : nullptr) {
-        input.finger = -1;
-        float x = 0.0f, y = 0.0f;
-        toFramebuffer(touch->clientX, touch->clientY, x, y);
-        buttonReleased(x, y, MouseButtonLeft);
-    }
+    fingerLifted(*e);
     return EM_TRUE;
 }
 
-// Forgets what was held, reporting the releases: once the page has lost the focus, it sees
-// no more of them. The keys are this backend's to release; the buttons, the finger's among
-// them, the core's.
-void releaseAllInput() {
-    WebInputState& input = state();
-    const WebInputState held = input;
-    input = WebInputState{};
-    for (const auto& key : held.deliveredKey) {
-        keyReleased(key.second);
-    }
-    focusLost();
+// A cancelled touch ends as a lifted one, but the event cannot be cancelled itself: asking
+// to would only have the browser log that it ignored the request.
+EM_BOOL onTouchCancel(int, const EmscriptenTouchEvent* e, void*) {
+    fingerLifted(*e);
+    return EM_FALSE;
 }
 
+// Once the page has lost the focus, it sees no more releases: the core lets go of what it
+// delivered as held, the finger's button among them.
 EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
-    releaseAllInput();
+    state().finger = -1;
+    focusLost();
     return EM_FALSE;
 }
 
@@ -335,7 +303,7 @@ void listenToCanvas() {
     emscripten_set_touchstart_callback(canvas, nullptr, EM_FALSE, onTouchStart);
     emscripten_set_touchmove_callback(canvas, nullptr, EM_FALSE, onTouchMove);
     emscripten_set_touchend_callback(canvas, nullptr, EM_FALSE, onTouchEnd);
-    emscripten_set_touchcancel_callback(canvas, nullptr, EM_FALSE, onTouchEnd);
+    emscripten_set_touchcancel_callback(canvas, nullptr, EM_FALSE, onTouchCancel);
     keepContextMenuAway();
 }
 
@@ -355,14 +323,10 @@ void listenToWindow() {
 /// true, again for each repeat) or released, delivered as a key of the keyboard is.
 extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_key(int value, int down) {
     using namespace stage;
-    detail::WebInputState& input = detail::context().backend.webInput;
-    const std::string id = "page " + std::to_string(value);
+    const int key = detail::physicalKey("page " + std::to_string(value));
     if (down != 0) {
-        input.deliveredKey[id] = value;
-        detail::keyPressed(value);
-        return;
-    }
-    if (input.deliveredKey.erase(id) > 0) {
-        detail::keyReleased(value);
+        detail::keyPressed(key, value, false);
+    } else {
+        detail::keyReleased(key);
     }
 }

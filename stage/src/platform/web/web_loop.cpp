@@ -2,6 +2,7 @@
 // refresh with vertical sync on), and the loop's end releases the app and the window and tells
 // the page; the page's status line and what the page may call of the program.
 #include "core/context.h"
+#include "draw/draw_hooks.h"
 #include "platform/backend_events.h"
 #include "platform/platform.h"
 #include "stage/log.h"
@@ -130,7 +131,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_set_log_level(int level) {
 /// Module.stageBitmapText().text: the bitmap strings the last frame that drew any drew, one
 /// after the other.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* stage_web_bitmap_text() {
-    return stage::detail::context().text.drawn.c_str();
+    return stage::detail::bitmapTextDrawn().c_str();
 }
 
 /// Module.stageBitmapText().cellHeight: how tall the bitmap font's cells are in the window's

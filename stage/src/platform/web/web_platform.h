@@ -21,17 +21,18 @@ struct WebWindowState {
     int context = 0; // Emscripten's handle of the WebGL context, 0 when there is none
     bool contextLost = false;
     // The window the program asked for, in its own pixels, whatever the canvas's framebuffer.
-    double width = 1.0, height = 1.0;
+    int width = 1, height = 1;
     bool antialias = false;
     // The canvas is the browser's full-screen element, or has asked to be.
     bool fullscreen = false;
 };
 
-/// The bookkeeping that turns the page's key and touch events into stage's, so that releases
-/// report what the presses did (the buttons' is the core's). Written only by web_input.cpp.
+/// What turns the page's key and touch events into stage's (what a press delivered is the
+/// core's). Written only by web_input.cpp.
 struct WebInputState {
-    // The key value each held key (KeyboardEvent.code) was delivered as.
-    std::unordered_map<std::string, int> deliveredKey;
+    // The number each physical key has been given for the core, by its name: its
+    // KeyboardEvent.code, or "page " and the value of one of the page's own keys.
+    std::unordered_map<std::string, int> keyNumbers;
     // The finger that is the pointer, -1 when none touches.
     long finger = -1;
 };
@@ -58,14 +59,6 @@ void listenToCanvas();
 void listenToWindow();
 
 // web_window.cpp, for the input.
-/// The window's pixels per CSS pixel of the picture as it is shown now (scaled to fit the
-/// viewport, or letterboxed in full screen), and where it is: the picture's top-left corner
-/// in the viewport, in CSS pixels.
-struct CanvasPlacement {
-    double left = 0.0, top = 0.0;
-    double scaleX = 1.0, scaleY = 1.0;
-};
-CanvasPlacement canvasPlacement();
 /// Whether the canvas is full screen, where Escape belongs to the browser.
 bool canvasFullscreen();
 

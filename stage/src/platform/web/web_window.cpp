@@ -6,9 +6,9 @@
 // that every size and pointer position is the same as on the desktop. The canvas's size on
 // the page is the page's (web/index.html fits it to the viewport, and the browser
 // letterboxes it in full screen); its framebuffer has the device pixels the picture covers
-// there, at most the window's size times devicePixelRatio (and twice the window's size), and
-// the renderer scales the window's view onto it, so that a dense screen still gets sharp edges
-// and text.
+// there, at most the window's size times devicePixelRatio and twice the window's size
+// (core/view.cpp), and the renderer scales the window's view onto it, so that a dense screen
+// still gets sharp edges and text.
 #include "core/context.h"
 #include "platform/backend_events.h"
 #include "platform/platform.h"
@@ -28,30 +28,29 @@ WebWindowState& state() {
     return context().backend.webWindow;
 }
 
-// Where the picture is in the viewport and how large it is shown, in CSS pixels: left, top,
-// width and height of the largest box of the framebuffer's aspect that the canvas's box
-// holds, centred in it (the page's object-fit: contain, and the browser's in full screen).
+// The canvas's box in the viewport, in CSS pixels: left, top, width and height. The picture
+// is shown in it as large as fits (the page's object-fit: contain, and the browser's in full
+// screen).
 // clang-format off
-EM_JS(void, readPictureBox, (double* box), {
-    const canvas = Module['canvas'];
-    const r = canvas.getBoundingClientRect();
-    const aspect = canvas.width > 0 && canvas.height > 0 ? canvas.width / canvas.height : 1;
-    const width = Math.min(r.width, r.height * aspect);
-    const height = Math.min(r.height, r.width / aspect);
-    const values = [ r.left + (r.width - width) / 2, r.top + (r.height - height) / 2, width, height ];
+EM_JS(void, readCanvasBox, (double* box), {
+    const r = Module['canvas'].getBoundingClientRect();
+    const values = [ r.left, r.top, r.width, r.height ];
     for (let i = 0; i < values.length; ++i) {
         HEAPF64[(box >> 3) + i] = values[i];
     }
 });
 // clang-format on
 
-// A canvas the page lays out anew (its controls shown beside it, say) changes size without
-// a resize of the window.
+// A canvas the page lays out anew (its controls shown beside it, say) changes size, or moves
+// within an element that does, without a resize of the window.
 // clang-format off
 EM_JS(void, watchCanvasBox, (), {
     if (typeof ResizeObserver === 'function') {
-        new ResizeObserver(function() { Module['_stage_web_canvas_resized'](); })
-            .observe(Module['canvas']);
+        const observer = new ResizeObserver(function() { Module['_stage_web_canvas_resized'](); });
+        observer.observe(Module['canvas']);
+        if (Module['canvas'].parentElement) {
+            observer.observe(Module['canvas'].parentElement);
+        }
     }
 });
 // clang-format on
@@ -94,46 +93,37 @@ EM_JS(void, exitDocumentFullscreen, (), {
 EM_JS(void, setDocumentTitle, (const char* title), { document.title = UTF8ToString(title); });
 // clang-format on
 
-// At most two framebuffer pixels to each of the window's, which for the sketch's 1280 x 720 is
-// 2560 x 1440. Past that, more pixels no longer show: it is the density from which edges are
-// sharp without multisampling (makeContext), and where the picture is shown at its own size, a
-// pixel is then half a CSS pixel, under a minute of arc at the distance a screen is read from,
-// finer than the eye resolves. Every pixel is filled every frame, on the CPU where WebGL is
-// drawn in software: a desktop at five device pixels to the CSS pixel would otherwise fill
-// 6400 x 3600, and one at three 3840 x 2160, more pixels than a desktop at one fills samples
-// (1280 x 720, four each).
-constexpr double maxFramebufferScale = 2.0;
-
-// The framebuffer for the picture as it is shown now: the device pixels it covers, at most
-// the window's size times devicePixelRatio and times maxFramebufferScale, in the window's
-// aspect.
-void framebufferFor(int& width, int& height) {
+// The view of the canvas as the page shows it now: the window's size, a framebuffer of the
+// device pixels the picture covers, and where the picture is for the pointer.
+View canvasView() {
     const WebWindowState& web = state();
-    double box[4] = {};
-    readPictureBox(box);
-    const double ratio = emscripten_get_device_pixel_ratio();
-    const double shown = std::min(box[2], box[3] * web.width / web.height);
-    const double scale = std::min({shown * ratio / web.width, ratio, maxFramebufferScale});
-    width = std::max(1, static_cast<int>(std::lround(web.width * scale)));
-    height = std::max(1, static_cast<int>(std::lround(web.height * scale)));
+    ViewBox box;
+    double values[4] = {};
+    readCanvasBox(values);
+    box.left = values[0];
+    box.top = values[1];
+    box.width = values[2];
+    box.height = values[3];
+    return letterboxedView(web.width, web.height, box, emscripten_get_device_pixel_ratio());
 }
 
-// Sizes the framebuffer to the canvas as it is shown, and the view to the framebuffer; the
-// window keeps its size.
+void sizeCanvas(const View& view) {
+    int width = 0, height = 0;
+    emscripten_get_canvas_element_size(canvasTarget, &width, &height);
+    if (width != view.surfaceWidth || height != view.surfaceHeight) {
+        emscripten_set_canvas_element_size(canvasTarget, view.surfaceWidth, view.surfaceHeight);
+    }
+}
+
+// Sizes the framebuffer to the canvas as it is shown, and reports the view; the window keeps
+// its size.
 void fitFramebuffer() {
-    const WebWindowState& web = state();
-    if (web.context == 0) {
+    if (state().context == 0) {
         return;
     }
-    int width = 0, height = 0;
-    framebufferFor(width, height);
-    int now = 0, nowHeight = 0;
-    emscripten_get_canvas_element_size(canvasTarget, &now, &nowHeight);
-    if (now != width || nowHeight != height) {
-        emscripten_set_canvas_element_size(canvasTarget, width, height);
-    }
-    drawingSurfaceResized(width, height);
-    framebufferResized(web.width, web.height);
+    const View view = canvasView();
+    sizeCanvas(view);
+    viewChanged(view);
 }
 
 EM_BOOL onFullscreenChange(int, const EmscriptenFullscreenChangeEvent*, void*) {
@@ -224,17 +214,6 @@ void listenToContext() {
 
 } // namespace
 
-CanvasPlacement canvasPlacement() {
-    double box[4] = {};
-    readPictureBox(box);
-    CanvasPlacement placement;
-    placement.left = box[0];
-    placement.top = box[1];
-    placement.scaleX = box[2] > 0.0 ? state().width / box[2] : 1.0;
-    placement.scaleY = box[3] > 0.0 ? state().height / box[3] : 1.0;
-    return placement;
-}
-
 bool canvasFullscreen() {
     return state().fullscreen;
 }
@@ -267,7 +246,7 @@ void terminate() {
     }
 }
 
-bool openWindow(const WindowSettings& settings, std::string* error) {
+bool openWindow(const WindowSettings& settings, View& view, std::string* error) {
     WebWindowState& web = state();
     web.width = std::max(1, settings.width);
     web.height = std::max(1, settings.height);
@@ -275,9 +254,8 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
     web.contextLost = false;
     // The canvas's attributes give the picture its aspect before it has its framebuffer.
     emscripten_set_canvas_element_size(canvasTarget, web.width, web.height);
-    int width = 0, height = 0;
-    framebufferFor(width, height);
-    emscripten_set_canvas_element_size(canvasTarget, width, height);
+    view = canvasView();
+    sizeCanvas(view);
     const int handle = makeContext();
     if (handle <= 0) {
         *error = "no WebGL: the browser gave the page no WebGL context to draw with";
@@ -286,7 +264,6 @@ bool openWindow(const WindowSettings& settings, std::string* error) {
     }
     web.context = handle;
     emscripten_webgl_make_context_current(handle);
-    drawingSurfaceResized(width, height);
     listenToContext();
     listenToCanvas();
     return true;
@@ -309,12 +286,6 @@ void makeContextCurrent() {
     if (state().context != 0) {
         emscripten_webgl_make_context_current(state().context);
     }
-}
-
-// The window's, which the view keeps; the canvas's own is the renderer's surface.
-void framebufferSize(int& width, int& height) {
-    width = static_cast<int>(state().width);
-    height = static_cast<int>(state().height);
 }
 
 // The canvas is always shown; the browser presents what a frame drew once the frame returns;
@@ -347,7 +318,7 @@ void setFramebufferShape(int width, int height) {
     state().height = height;
 }
 
-void refreshFramebufferSize() {
+void refreshView() {
     fitFramebuffer();
 }
 

@@ -1,11 +1,17 @@
-// The Windows half of the process (core/process.h): the console's control events end the
-// program as the termination signals do elsewhere. Windows runs the handler on a thread of
-// its own, so it only stores the event for the loop, as a signal handler would.
+// The Windows half of the process (core/process.h): where the log lines go, and the console's
+// control events, which end the program as the termination signals do elsewhere. Windows runs
+// the handler on a thread of its own, so it only stores the event for the loop, as a signal
+// handler would. The session's end comes to the window instead (win32_window.cpp).
 #include "core/context.h"
 #include "core/process.h"
+#include "platform/backend_events.h"
+#include "platform/win32/win32_platform.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <windows.h>
 
 namespace stage::detail {
@@ -42,15 +48,79 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     return TRUE;
 }
 
+// The session's end, after the console's events (a request is never 0).
+constexpr int sessionEnding = requestOf(CTRL_SHUTDOWN_EVENT) + 1;
+
+bool hasStream(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// Whether the standard error reaches someone: a redirected output, or a console.
+bool errorsAreRead = false;
+
+// A program of the GUI subsystem starts without a console. Its standard streams are the ones
+// it was given, redirected to a file or a pipe; where it was given none (started from
+// Command Prompt or PowerShell, which hand a GUI program no streams), it writes to the
+// console of the program that started it; started from Explorer, nowhere. Attached to that
+// console, it also hears its control events (Ctrl+C there, closing it). A console program
+// has a console already, and attaches to none.
+void connectStandardStreams() {
+    const bool out = hasStream(STD_OUTPUT_HANDLE);
+    const bool err = hasStream(STD_ERROR_HANDLE);
+    const bool attached = AttachConsole(ATTACH_PARENT_PROCESS);
+    if (attached && !out) {
+        std::freopen("CONOUT$", "w", stdout);
+    }
+    if (attached && !err) {
+        std::freopen("CONOUT$", "w", stderr);
+    }
+    errorsAreRead = err || attached;
+}
+
+// The program's file name without its folder and extension, for the message box's title.
+std::string programName() {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string name(path, length);
+    name = name.substr(name.find_last_of("\\/") + 1);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
 } // namespace
 
 void os::prepareProcess() {
+    connectStandardStreams();
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+void os::reportStartFailure(const char* line) {
+    if (errorsAreRead) {
+        std::fprintf(stderr, "%s\n", line);
+        std::fflush(stderr);
+    } else {
+        MessageBoxA(nullptr, line, programName().c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    }
+}
+
+void endSessionNow() {
+    context().process.pendingSignal.store(sessionEnding, std::memory_order_relaxed);
+    handlePendingSignal();
+    loopEnded();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(0);
 }
 
 void os::installTerminationHandlers() {
     armed.store(true);
 }
+
+// GLFW reaches Windows' window system through calls that answer at once: nothing to wait for.
+void os::beginWaitForWindowSystem(int) {}
+void os::endWaitForWindowSystem() {}
 
 const char* os::terminationName(int request) {
     switch (request) {
@@ -64,6 +134,8 @@ const char* os::terminationName(int request) {
         return "CTRL_LOGOFF_EVENT";
     case requestOf(CTRL_SHUTDOWN_EVENT):
         return "CTRL_SHUTDOWN_EVENT";
+    case sessionEnding:
+        return "WM_ENDSESSION";
     default:
         return "console event";
     }

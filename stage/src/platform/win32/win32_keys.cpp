@@ -1,7 +1,9 @@
 // The character a Windows key produces under given modifiers, for the keys that GLFW's
 // character callback leaves silent (those pressed with Control or Alt held), as the X11 build
 // gives it (x11_keys.cpp): the layout's character for the key with Shift and Caps Lock, Alt
-// ignored, and Control turning it into a control character as Xlib does.
+// ignored, and Control turning it into a control character as Xlib does (withControl,
+// core/input_rules.h).
+#include "core/input_rules.h"
 #include "platform/glfw/glfw_platform.h"
 
 #include <GLFW/glfw3.h>
@@ -12,28 +14,6 @@
 namespace stage::detail {
 
 namespace {
-
-// Xlib's rule for a character typed with Control: '@' to '~' and space become 0 to 31 (and
-// Control+? 127), and the digits 2 to 8 and '/' name the control characters that US
-// terminals put on them. Everything else is left as it is (Control+1 is '1').
-unsigned int withControl(unsigned int c) {
-    if ((c >= '@' && c < 0x7f) || c == ' ') {
-        return c & 0x1f;
-    }
-    if (c == '2') {
-        return 0;
-    }
-    if (c >= '3' && c <= '7') {
-        return c - ('3' - 0x1b);
-    }
-    if (c == '8') {
-        return 0x7f;
-    }
-    if (c == '/') {
-        return '_' & 0x1f;
-    }
-    return c;
-}
 
 // The layout's text for a key under a keyboard state; 0 for none, a dead key or more than one
 // character. Flag 4: the call leaves the keyboard's dead-key state alone, so the next key

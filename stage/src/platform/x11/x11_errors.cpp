@@ -65,4 +65,8 @@ void watchNativeErrors() {
     XSetIOErrorHandler(onXIoError);
 }
 
+// X tells a window nothing of the session's end: a session manager ends its programs with
+// SIGTERM, which the process half handles.
+void watchNativeWindow(GLFWwindow*) {}
+
 } // namespace stage::detail

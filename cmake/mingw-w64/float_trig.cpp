@@ -3,11 +3,11 @@
 // them for every contact in every position iteration of a step, and with them a step of 1,000
 // touching bodies took a third longer than on Linux. These reduce the argument by pi/2 in
 // double precision and sum short series, exact to the float's last bit or nearly so.
-#include "FloatTrig.h"
+#include "float_trig.h"
 
 #include <cmath>
 
-namespace physics::detail {
+namespace float_trig {
 
 namespace {
 
@@ -83,30 +83,31 @@ void sinCos(float x, float& sine, float& cosine) {
     }
 }
 
-} // namespace physics::detail
+} // namespace float_trig
 
 #ifdef _WIN32
-// In place of MinGW-w64's own (libmingwex): physics/CMakeLists.txt has the linker take this
-// file before it reaches that library. Its sincosf comes in one file with the double sincos,
-// which stage's drawing calls, so that one is here too, on the library's own sin and cos.
+// In place of MinGW-w64's own (libmingwex): the top CMakeLists.txt links this file with Box2D
+// and has the linker take it before it reaches that library. Its sincosf comes in one file with the
+// double sincos, which stage's drawing calls, so that one is here too, on the library's own sin and
+// cos.
 extern "C" void sincos(double x, double* sine, double* cosine) {
-    *sine = physics::detail::librarySinD(x);
-    *cosine = physics::detail::libraryCosD(x);
+    *sine = float_trig::librarySinD(x);
+    *cosine = float_trig::libraryCosD(x);
 }
 
 extern "C" void sincosf(float x, float* sine, float* cosine) {
-    physics::detail::sinCos(x, *sine, *cosine);
+    float_trig::sinCos(x, *sine, *cosine);
 }
 
 extern "C" float sinf(float x) {
     float sine, cosine;
-    physics::detail::sinCos(x, sine, cosine);
+    float_trig::sinCos(x, sine, cosine);
     return sine;
 }
 
 extern "C" float cosf(float x) {
     float sine, cosine;
-    physics::detail::sinCos(x, sine, cosine);
+    float_trig::sinCos(x, sine, cosine);
     return cosine;
 }
 #endif

@@ -1,8 +1,9 @@
-// The sine and cosine of a float, computed in double precision (FloatTrig.cpp). Windows' builds
-// give them to Box2D as the C library's sinf, cosf and sincosf. Internal to physics.
+// The sine and cosine of a float, computed in double precision (float_trig.cpp). The Windows
+// build gives them to Box2D, and to whatever else it links, as the C library's sinf, cosf and
+// sincosf, in place of MinGW-w64's.
 #pragma once
 
-namespace physics::detail {
+namespace float_trig {
 
 /// sin(x) and cos(x), each within one unit in the last place of the exact value; NaN for an
 /// infinite or NaN x.
@@ -13,4 +14,4 @@ void sinCos(float x, float& sine, float& cosine);
 double librarySinD(double x);
 double libraryCosD(double x);
 
-} // namespace physics::detail
+} // namespace float_trig

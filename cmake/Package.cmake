@@ -1,0 +1,115 @@
+# The desktop program installed as Debian's policy wants a game (scripts/package.sh builds the
+# package): the program in games/ under its own name (SWARM_APP_ID), a desktop entry, the icon
+# in the hicolor theme, AppStream metainfo, a manual page in section 6, and the copyright and
+# changelog in share/doc; and CPack's DEB generator, which packs what `cmake --install` puts
+# there, with Depends found by dpkg-shlibdeps. Linux desktop builds only.
+#
+# The files written from packaging/*.in at configure time lie in SWARM_PACKAGING_DIR, the desktop
+# entry as ${SWARM_PACKAGING_DIR}/${SWARM_DESKTOP_ID}.desktop, for the tests.
+
+set(SWARM_PACKAGE_MAINTAINER "swarm developers <swarm@example.org>" CACHE STRING
+    "The package's Maintainer, and the changelog's and copyright's contact")
+# The desktop entry's and the metainfo's id: AppStream wants a reversed domain name of the
+# project's, without hyphens.
+set(SWARM_DESKTOP_ID "org.example.swarm_toy" CACHE STRING
+    "The id of the desktop entry and the AppStream metainfo (a reversed domain name)")
+set(SWARM_PACKAGING_DIR "${PROJECT_BINARY_DIR}/packaging")
+set(SWARM_INSTALLED_PROGRAM "${CMAKE_INSTALL_PREFIX}/games/${SWARM_APP_ID}")
+string(TOUPPER "${SWARM_APP_ID}" SWARM_APP_ID_UPPER)
+set(source "${PROJECT_SOURCE_DIR}/packaging")
+
+# The release's date: the changelog's, whose first entry is this version's.
+file(STRINGS "${source}/changelog.in" changelog)
+list(GET changelog 0 first)
+if(NOT first MATCHES "^@SWARM_APP_ID@ \\(@PROJECT_VERSION@\\) ")
+  message(FATAL_ERROR "packaging/changelog.in must begin with this version's entry")
+endif()
+list(FILTER changelog INCLUDE REGEX "^ -- ")
+list(GET changelog 0 trailer)
+if(NOT trailer MATCHES ", ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog.in: no date in \"${trailer}\"")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+if(month LESS 0)
+  message(FATAL_ERROR "packaging/changelog.in: no month \"${CMAKE_MATCH_2}\" in \"${trailer}\"")
+endif()
+math(EXPR month "${month} + 1")
+if(day LESS 10)
+  set(day "0${day}")
+endif()
+if(month LESS 10)
+  set(month "0${month}")
+endif()
+set(SWARM_RELEASE_DATE "${year}-${month}-${day}")
+
+configure_file("${source}/swarm.desktop.in" "${SWARM_PACKAGING_DIR}/${SWARM_DESKTOP_ID}.desktop"
+               @ONLY)
+configure_file("${source}/swarm.metainfo.xml.in"
+               "${SWARM_PACKAGING_DIR}/${SWARM_DESKTOP_ID}.metainfo.xml" @ONLY)
+configure_file("${source}/swarm.6.in" "${SWARM_PACKAGING_DIR}/${SWARM_APP_ID}.6" @ONLY)
+configure_file("${source}/copyright.in" "${SWARM_PACKAGING_DIR}/copyright" @ONLY)
+configure_file("${source}/changelog.in" "${SWARM_PACKAGING_DIR}/changelog" @ONLY)
+
+# Debian compresses manual pages and changelogs with gzip -9n: no name, no time stamp.
+find_program(SWARM_GZIP gzip REQUIRED)
+set(compressed "")
+foreach(file ${SWARM_APP_ID}.6 changelog)
+  add_custom_command(
+    OUTPUT "${SWARM_PACKAGING_DIR}/${file}.gz"
+    COMMAND "${SWARM_GZIP}" -9nf --keep "${SWARM_PACKAGING_DIR}/${file}"
+    DEPENDS "${SWARM_PACKAGING_DIR}/${file}"
+    COMMENT "Compressing ${file}"
+    VERBATIM)
+  list(APPEND compressed "${SWARM_PACKAGING_DIR}/${file}.gz")
+endforeach()
+add_custom_target(swarm_packaging ALL DEPENDS ${compressed})
+
+# What `cmake --install` puts where: the program under its installed name, stripped with
+# --strip as Debian's dh_strip would.
+install(PROGRAMS "$<TARGET_FILE:swarm>" DESTINATION games RENAME ${SWARM_APP_ID})
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/${SWARM_APP_ID}\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+install(FILES "${SWARM_PACKAGING_DIR}/${SWARM_DESKTOP_ID}.desktop" DESTINATION share/applications)
+install(FILES "${SWARM_PACKAGING_DIR}/${SWARM_DESKTOP_ID}.metainfo.xml"
+        DESTINATION share/metainfo)
+install(FILES "${SWARM_PACKAGING_DIR}/${SWARM_APP_ID}.6.gz" DESTINATION share/man/man6)
+install(FILES "${SWARM_PACKAGING_DIR}/copyright" "${SWARM_PACKAGING_DIR}/changelog.gz"
+        DESTINATION share/doc/${SWARM_APP_ID})
+install(FILES "${SWARM_ICON_SVG}" DESTINATION share/icons/hicolor/scalable/apps
+        RENAME ${SWARM_APP_ID}.svg)
+foreach(size IN LISTS SWARM_ICON_SIZES)
+  swarm_icon_png(${size} png)
+  install(FILES "${png}" DESTINATION share/icons/hicolor/${size}x${size}/apps
+          RENAME ${SWARM_APP_ID}.png)
+endforeach()
+
+# The package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${SWARM_APP_ID})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${SWARM_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "circles and blocks that swarm round the mouse pointer")
+# The extended description: CPack puts the summary first and indents each line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A physics toy: one window holds a weightless Box2D world with 100 circles and
+100 rectangles of random size that swarm round the mouse pointer, pushed away
+inside 200 pixels (300 while a mouse button is held) and pulled in from
+farther out, so that they settle in a ring. The keys c and b add a circle and
+a rectangle at the pointer, t toggles full screen.
+
+It needs a display with OpenGL 2.1.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # <package>_<version>_<architecture>.deb
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)
