@@ -52,6 +52,28 @@ async function workerReady(page) {
   return active.jsonValue();
 }
 
+// A visit to the folder served at the sub-path: the page running and its worker the active
+// one; then check({ page, log, server, offline }), where offline() takes the host away. No
+// uncaught error on the page, and the server closed whatever happens.
+async function afterAVisit(check) {
+  const server = await serve({ [subPath]: folder }, host);
+  let closed = false;
+  const offline = () => {
+    closed = true;
+    return server.close();
+  };
+  try {
+    const { page, log } = await openPage(browser, server.url);
+    await waitForState(page, 'running');
+    await workerReady(page);
+    await check({ page, log, server, offline });
+    assert.deepEqual(log.errors, []);
+    await page.close();
+  } finally {
+    if (!closed) await server.close();
+  }
+}
+
 let browser;
 let scratch;
 before(async () => {
@@ -133,92 +155,59 @@ describe('the site', () => {
 describe('the site kept by the browser', () => {
   // What the browser needs to offer to install the page (its own checks, which also fetch
   // the manifest's icons), and what the installed toy shows of itself.
-  test('Chromium finds it installable, and the manifest\'s icons load at their sizes', async () => {
-    const server = await serve({ [subPath]: folder }, host);
-    try {
-      const { page } = await openPage(browser, server.url);
-      await waitForState(page, 'running');
-      await workerReady(page);
-      const cdp = await page.createCDPSession();
-      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
-      assert.deepEqual(installabilityErrors, []);
-      const { url, errors, data } = await cdp.send('Page.getAppManifest');
-      assert.equal(url, `${server.url}manifest.webmanifest`);
-      assert.deepEqual(errors, []);
-      const manifest = JSON.parse(data);
-      const at = (address) => new URL(address, url).href;
-      assert.deepEqual([manifest.name, manifest.short_name, manifest.display], ['swarm', 'swarm', 'standalone']);
-      assert.deepEqual([at(manifest.start_url), at(manifest.scope)], [server.url, server.url]);
-      assert.deepEqual([manifest.background_color, manifest.theme_color], ['#fdefc2', '#fdefc2']);
-      const icons = await page.evaluate(async (icons, base) => Promise.all(icons.map(async (icon) => {
-        const response = await fetch(new URL(icon.src, base));
-        const bitmap = await createImageBitmap(await response.blob());
-        return { ...icon, status: response.status, drawn: `${bitmap.width}x${bitmap.height}` };
-      })), manifest.icons, url);
-      for (const icon of icons) {
-        assert.equal(icon.status, 200, icon.src);
-        assert.equal(icon.drawn, icon.sizes, `${icon.src} is ${icon.drawn}, not ${icon.sizes}`);
-      }
-      const sizes = (purpose) => icons.filter((i) => (i.purpose ?? 'any').split(' ').includes(purpose)).map((i) => i.sizes);
-      assert.ok(sizes('any').includes('192x192') && sizes('any').includes('512x512'), JSON.stringify(icons));
-      assert.ok(sizes('maskable').length > 0, JSON.stringify(icons));
-      await page.close();
-    } finally {
-      await server.close();
+  test('Chromium finds it installable, and the manifest\'s icons load at their sizes', () => afterAVisit(async ({ page, server }) => {
+    const cdp = await page.createCDPSession();
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    const { url, errors, data } = await cdp.send('Page.getAppManifest');
+    assert.equal(url, `${server.url}manifest.webmanifest`);
+    assert.deepEqual(errors, []);
+    const manifest = JSON.parse(data);
+    const at = (address) => new URL(address, url).href;
+    assert.deepEqual([manifest.name, manifest.short_name, manifest.display], ['swarm', 'swarm', 'standalone']);
+    assert.deepEqual([at(manifest.start_url), at(manifest.scope)], [server.url, server.url]);
+    assert.deepEqual([manifest.background_color, manifest.theme_color], ['#fdefc2', '#fdefc2']);
+    const icons = await page.evaluate(async (icons, base) => Promise.all(icons.map(async (icon) => {
+      const response = await fetch(new URL(icon.src, base));
+      const bitmap = await createImageBitmap(await response.blob());
+      return { ...icon, status: response.status, drawn: `${bitmap.width}x${bitmap.height}` };
+    })), manifest.icons, url);
+    for (const icon of icons) {
+      assert.equal(icon.status, 200, icon.src);
+      assert.equal(icon.drawn, icon.sizes, `${icon.src} is ${icon.drawn}, not ${icon.sizes}`);
     }
-  });
+    const sizes = (purpose) => icons.filter((i) => (i.purpose ?? 'any').split(' ').includes(purpose)).map((i) => i.sizes);
+    assert.ok(sizes('any').includes('192x192') && sizes('any').includes('512x512'), JSON.stringify(icons));
+    assert.ok(sizes('maskable').length > 0, JSON.stringify(icons));
+  }));
 
   // Storage the browser takes back (a phone short of space, a browser clearing a site unused
   // for weeks): the next visit with the network keeps the build again, and the one after
   // starts with no network.
-  test('a kept build the browser threw away is kept again at the next visit', async () => {
-    const server = await serve({ [subPath]: folder }, host);
-    let closed = false;
-    try {
-      const { page, log } = await openPage(browser, server.url);
-      await waitForState(page, 'running');
-      await workerReady(page);
-      await page.evaluate(async () => Promise.all((await caches.keys()).map((n) => caches.delete(n))));
-      await page.reload();
-      assert.equal(await bodiesOnScreen(page), 200);
-      const kept = await waitUntil(() => page.evaluate(async () => (await caches.keys()).length === 1));
-      assert.ok(kept, 'the build was not kept again');
-      await server.close();
-      closed = true;
-      await page.reload();
-      assert.equal(await bodiesOnScreen(page), 200);
-      assert.deepEqual(log.errors, []);
-      await page.close();
-    } finally {
-      if (!closed) await server.close();
-    }
-  });
+  test('a kept build the browser threw away is kept again at the next visit', () => afterAVisit(async ({ page, offline }) => {
+    await page.evaluate(async () => Promise.all((await caches.keys()).map((n) => caches.delete(n))));
+    await page.reload();
+    assert.equal(await bodiesOnScreen(page), 200);
+    const kept = await waitUntil(() => page.evaluate(async () => (await caches.keys()).length === 1));
+    assert.ok(kept, 'the build was not kept again');
+    await offline();
+    await page.reload();
+    assert.equal(await bodiesOnScreen(page), 200);
+  }));
 
   // The host gone altogether, not the page told it is offline: nothing can answer but what
   // the browser kept.
-  test('after a visit, with the network gone, a reload starts the toy: 200 bodies ringing the pointer', async () => {
-    const server = await serve({ [subPath]: folder }, host);
-    let closed = false;
-    try {
-      const { page, log } = await openPage(browser, server.url);
-      await waitForState(page, 'running');
-      await workerReady(page);
-      await server.close();
-      closed = true;
-      await page.reload({ waitUntil: 'load' });
-      assert.equal(await bodiesOnScreen(page), 200);
-      await movePointer(page, 640, 360);
-      const median = await ringSettles(page, 640, 360, 170, 245);
-      assert.ok(inRange(median, 170, 245), `median distance ${median}`);
-      assert.deepEqual(log.errors, []);
-      // The folder's other files open as themselves: a chat's preview picture, opened.
-      const picture = await page.goto(`${server.url}screenshot.png`);
-      assert.deepEqual([picture.status(), picture.headers()['content-type']], [200, 'image/png']);
-      await page.close();
-    } finally {
-      if (!closed) await server.close();
-    }
-  });
+  test('after a visit, with the network gone, a reload starts the toy: 200 bodies ringing the pointer', () => afterAVisit(async ({ page, server, offline }) => {
+    await offline();
+    await page.reload({ waitUntil: 'load' });
+    assert.equal(await bodiesOnScreen(page), 200);
+    await movePointer(page, 640, 360);
+    const median = await ringSettles(page, 640, 360, 170, 245);
+    assert.ok(inRange(median, 170, 245), `median distance ${median}`);
+    // The folder's other files open as themselves: a chat's preview picture, opened.
+    const picture = await page.goto(`${server.url}screenshot.png`);
+    assert.deepEqual([picture.status(), picture.headers()['content-type']], [200, 'image/png']);
+  }));
 });
 
 // A build of the site told apart from the others by a mark in each file the page runs: the
