@@ -57,7 +57,9 @@ void SwarmApp::setup() {
 }
 
 void SwarmApp::update() {
+    makePressed();
     physics.update();
+    madeForNextStep = 0;
 
     const stage::Vec2f pointer(static_cast<float>(stage::getMouseX()),
                                static_cast<float>(stage::getMouseY()));
@@ -98,14 +100,15 @@ void SwarmApp::draw() {
 
 void SwarmApp::keyPressed(int key) {
     // Three separate tests, each made whatever the one before found.
+    const auto x = static_cast<float>(mouseX), y = static_cast<float>(mouseY);
     if (key == keyCircle) {
         const float radius = stage::random(addedSizeMin, addedSizeMax);
-        addCircle(static_cast<float>(mouseX), static_cast<float>(mouseY), radius);
+        press({true, x, y, radius, radius});
     }
     if (key == keyRect) {
         const float width = stage::random(addedSizeMin, addedSizeMax);
         const float height = stage::random(addedSizeMin, addedSizeMax);
-        addRect(static_cast<float>(mouseX), static_cast<float>(mouseY), width, height);
+        press({false, x, y, width, height});
     }
     if (key == keyFullscreen) {
         stage::toggleFullscreen();
@@ -144,4 +147,33 @@ void SwarmApp::addRect(float x, float y, float width, float height) {
     rect->setPhysics(density, bounce, friction);
     rect->setup(physics.getWorld(), x, y, width, height);
     rects.push_back(rect);
+}
+
+// A burst of presses (thousands queued while the program was held up, a script clicking the
+// page's button) would put every body on the same pixel in one step, where the engine's
+// contacts grow with the square of their number: seconds a frame and gigabytes. Each press
+// still makes one body where it was pressed, but a step takes in only a few new ones.
+void SwarmApp::press(const PressedBody& body) {
+    if (pressed.empty() && madeForNextStep < bodiesJoiningPerStep) {
+        make(body);
+        ++madeForNextStep;
+    } else {
+        pressed.push_back(body);
+    }
+}
+
+void SwarmApp::makePressed() {
+    while (!pressed.empty() && madeForNextStep < bodiesJoiningPerStep) {
+        make(pressed.front());
+        pressed.pop_front();
+        ++madeForNextStep;
+    }
+}
+
+void SwarmApp::make(const PressedBody& body) {
+    if (body.circle) {
+        addCircle(body.x, body.y, body.width);
+    } else {
+        addRect(body.x, body.y, body.width, body.height);
+    }
 }

@@ -8,6 +8,7 @@
 #include "physics/PhysicsWorld.h"
 #include "stage/app.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -18,11 +19,13 @@ public:
     /// Platform settings, the world without gravity stepped at 60 Hz, then 100 circles and
     /// 100 rectangles at the window's centre.
     void setup() override;
-    /// One world step, then the forces round the pointer, which act in the next step.
+    /// The bodies pressed for that the step has room for, one world step, then the forces
+    /// round the pointer, which act in the next step.
     void update() override;
     /// Circles, then rectangles over them, then the text overlay on top.
     void draw() override;
-    /// 'c' adds a circle and 'b' a rectangle at the pointer; 't' toggles full screen.
+    /// 'c' adds a circle and 'b' a rectangle at the pointer, at once or, after more presses
+    /// since the last frame than a step takes in, in a later update; 't' toggles full screen.
     void keyPressed(int key) override;
     void keyReleased(int key) override;
     void mouseMoved(int x, int y) override;
@@ -34,10 +37,28 @@ public:
     const PhysicsWorld& getPhysics() const { return physics; }
     const std::vector<std::shared_ptr<PhysicsCircle>>& getCircles() const { return circles; }
     const std::vector<std::shared_ptr<PhysicsRect>>& getRects() const { return rects; }
+    /// The bodies pressed for that later updates will make.
+    std::size_t getBodiesToCome() const { return pressed.size(); }
 
 private:
     void addCircle(float x, float y, float radius);
     void addRect(float x, float y, float width, float height);
+    /// A body pressed for, with its kind, the pointer where it was pressed and the sizes drawn
+    /// then (a circle's radius is its width).
+    struct PressedBody {
+        bool circle;
+        float x, y, width, height;
+    };
+    /// Makes the body at once, or queues it after as many as the next step takes in.
+    void press(const PressedBody& body);
+    /// Makes the queued bodies that the next step has room for.
+    void makePressed();
+    void make(const PressedBody& body);
+
+    // The bodies pressed for and not made yet, in the order pressed, and how many the next
+    // step takes in already.
+    std::deque<PressedBody> pressed;
+    int madeForNextStep = 0;
 
     // Declared in this order so that destruction releases every body (rectangles, then
     // circles) before the world they live in.

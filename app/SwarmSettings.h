@@ -16,6 +16,11 @@ inline constexpr float initialRadiusMin = 10.0f, initialRadiusMax = 20.0f;
 inline constexpr float initialSideMin = 4.0f, initialSideMax = 20.0f;
 inline constexpr float addedSizeMin = 14.0f, addedSizeMax = 20.0f;
 
+// Bodies added by key that one step takes in; more pressed between two frames are made in
+// later updates, in the order pressed (about 240 a second, beyond any key's repeat). More at
+// once, on one pixel, make the step quadratic in them.
+inline constexpr int bodiesJoiningPerStep = 4;
+
 inline constexpr int repulsionRadius = 200;
 inline constexpr int repulsionRadiusPressed = 300;
 inline constexpr float repulsionAmount = 9.0f;

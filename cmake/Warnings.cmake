@@ -28,10 +28,16 @@ function(swarm_target_settings target)
       endif()
     endif()
     if(SWARM_SANITIZE)
-      # Any report ends the program, so that a test fails on it rather than logging on.
-      target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
+      # Any report ends the program, so that a test fails on it rather than logging on. GCC's
+      # "undefined" leaves out a float converted to an integer that cannot hold it.
+      set(sanitizers address,undefined,float-cast-overflow)
+      target_compile_options(${target} PUBLIC -fsanitize=${sanitizers} -fno-omit-frame-pointer
                                               -fno-sanitize-recover=all)
-      target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+      target_link_options(${target} PUBLIC -fsanitize=${sanitizers})
+      if(SWARM_FUZZ)
+        # Coverage for libFuzzer in every target; the fuzz target links libFuzzer itself.
+        target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link)
+      endif()
       if(type STREQUAL "EXECUTABLE")
         target_sources(${target} PRIVATE ${SWARM_CMAKE_DIR}/keep_loaded_libraries.cpp)
         # Exported, so that it takes the place of libc's for the libraries loaded later.

@@ -64,11 +64,14 @@ target_compile_definitions(glu_tess PRIVATE NDEBUG)
 add_library(OpenGL::GLU ALIAS glu_tess)
 
 # What every program for the page links with. WebGL 1 only: the renderer is written for
-# what GL 2.1 and WebGL 1 share. No HTML output: the project keeps its own page.
+# what GL 2.1 and WebGL 1 share. No HTML output: the project keeps its own page. Memory that
+# cannot grow any more ends the program with "OOM", which the page puts in words, rather than
+# a null pointer that the engine would write through.
 set(SWARM_WEB_LINK_OPTIONS
     -sMIN_WEBGL_VERSION=1
     -sMAX_WEBGL_VERSION=1
-    -sALLOW_MEMORY_GROWTH=1)
+    -sALLOW_MEMORY_GROWTH=1
+    -sABORTING_MALLOC=1)
 
 # emcc's JavaScript optimizer needs Debian's acorn, which only Debian's own Node.js finds by
 # itself; a Node.js from elsewhere at /usr/bin/node (emcc's configured one) needs the path.

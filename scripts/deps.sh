@@ -40,6 +40,9 @@ group_test=(
   # the Debian package's reviewers, and apt to install it and to ask the archive (tests/deb)
   lintian desktop-file-utils:desktop-file-validate appstream:appstreamcli man-db:man
   apt:apt-cache
+  # the fuzz target (scripts/fuzz_build.sh): clang, and libFuzzer in its runtime
+  clang-14:clang++-14
+  libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a
 )
 # The web build (scripts/web.sh, and the browser tests of scripts/test.sh): Emscripten with
 # its clang, lld and binaryen; dpkg-dev for apt-get source (scripts/web-sources.sh); Node.js

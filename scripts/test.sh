@@ -8,15 +8,18 @@
 #                     analysis finds warnings there that -O2 does not;
 #   build-test-asan/  AddressSanitizer and UndefinedBehaviorSanitizer with leak checking,
 #                     every test but the soak (label "soak"); any report fails its test;
+#   build-fuzz/       the fuzz target with clang and libFuzzer, sanitized the same way, for
+#                     a fixed number of inputs (its ctest tests);
 #   build-web-test/   the web build (emcmake), its tests with node --test in tests/web;
 #   build-windows/    the Windows build (scripts/windows.sh), its tests (label "windows" of
 #                     build-test) running its programs under Wine.
-# Warnings are errors in all four. Extra arguments go to both ctest runs. Ends with the
+# Warnings are errors in all five. Extra arguments go to both ctest runs. Ends with the
 # summaries and fails when any pass does.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_TEST_BUILD_DIR:-$root/build-test}"
 asan_build="${SWARM_TEST_ASAN_BUILD_DIR:-$build-asan}"
+fuzz_build="${SWARM_TEST_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 web_build="${SWARM_TEST_WEB_BUILD_DIR:-$root/build-web-test}"
 # The groups of scripts/deps.sh that this command installs; the package check holds both
 # builds to them (and to what they pull in).
@@ -65,6 +68,18 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 asan_status=0
 run_tests "$asan_build" -LE soak "$@" || asan_status=$?
 
+# The fuzz target, built with clang and libFuzzer (scripts/fuzz_build.sh), for a fixed number
+# of inputs with and without the hidden window (fuzz/CMakeLists.txt), under the same options;
+# and what that build read, from what this installed.
+source "$root/scripts/fuzz_build.sh"
+fuzz_status=0
+build_fuzz "$fuzz_build" || fuzz_status=$?
+if ((fuzz_status == 0)); then
+  run_tests "$fuzz_build" || fuzz_status=$?
+  echo "== Packages of $fuzz_build"
+  "$root/tests/packages/check_packages.sh" "$fuzz_build" "${deps_groups[@]}" || fuzz_status=$?
+fi
+
 # The web build and its tests in headless Chromium, which needs no display. npm ci only when
 # the lockfile changed since the last install, so that a rerun needs no network.
 # Every step checked by hand: set -e does not act inside a function called from a || list.
@@ -97,10 +112,11 @@ web_status=0
 (web_pass) 2>&1 | tee "$web_build/web-test.log" || web_status=$?
 
 # The summaries last, as ctest and node printed them.
-for dir in "$build" "$asan_build"; do
+for dir in "$build" "$asan_build" "$fuzz_build"; do
   echo
   echo "== Summary of $dir"
-  sed -n '/tests passed, /,$p' "$dir/ctest.log"
+  sed -n '/tests passed, /,$p' "$dir/ctest.log" 2>/dev/null ||
+    echo "The build or its tests stopped early"
 done
 # The Windows program, cross-compiled, and its tests under Wine (tests/windows), which take
 # their Wine prefixes from build-test and their X servers of their own.
@@ -131,6 +147,7 @@ echo
 echo "== Summary of $windows_build"
 grep -E '^[0-9]+% tests passed, ' "$windows_build/windows-test.log" ||
   echo "The Windows build or its tests stopped early: see $windows_build/windows-test.log"
-if ((plain_status != 0 || asan_status != 0 || web_status != 0 || windows_status != 0)); then
+if ((plain_status != 0 || asan_status != 0 || fuzz_status != 0 || web_status != 0 ||
+  windows_status != 0)); then
   exit 1
 fi

@@ -1,14 +1,21 @@
 // The real program in a hostile process environment. Without a display, or where the display
 // refuses an OpenGL 2.1 context, it ends at once with one clear line on standard error and
 // status 1; where Mesa is told to offer 2.1 or more it runs. Started with its standard streams
-// closed, or with a log reader that has gone, it runs as ever.
+// closed, or with a log reader that has gone, it runs as ever. A display that never answers,
+// or a termination signal while it waits for one, ends it with one line and status 1 too.
 #include "child.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <private_display.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #ifndef SWARM_BINARY
 #error "SWARM_BINARY must name the real program"
@@ -100,6 +107,111 @@ TEST(RefusedDisplay, AServerWithoutGlxEndsWithOneLineAndStatus1) {
     ASSERT_TRUE(server.start(&error, false)) << error;
     Child run({{SWARM_BINARY}, {}});
     EXPECT_TRUE(refusedInOneLine(run, noContext, false));
+}
+
+// --- A display that never answers ------------------------------------------------------------
+
+// An X display that takes connections and never answers them. Its socket is in the abstract
+// namespace, where Xlib looks first, so that no file is left behind.
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        for (int n = 7000 + ::getpid() % 1000; n < 9000 && number < 0; ++n) {
+            listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+            path.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+            const auto length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                ::listen(listener, 4) == 0) {
+                number = n;
+            } else {
+                ::close(listener);
+                listener = -1;
+            }
+        }
+    }
+    ~SilentDisplay() {
+        for (int fd : {client, listener}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+    bool listening() const { return number >= 0; }
+    std::string name() const { return ":" + std::to_string(number); }
+
+    /// Waits until a client has connected and sent its greeting (the 12 bytes that open the X
+    /// protocol): from then on it waits for the server's.
+    bool clientWaiting(Seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::size_t greeted = 0;
+        while (greeted < 12 && std::chrono::steady_clock::now() < deadline) {
+            pollfd wait{client >= 0 ? client : listener, POLLIN, 0};
+            if (::poll(&wait, 1, 100) <= 0) {
+                continue;
+            }
+            if (client < 0) {
+                client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                continue;
+            }
+            char bytes[64];
+            const ssize_t got = ::read(client, bytes, sizeof bytes);
+            if (got <= 0) {
+                return false;
+            }
+            greeted += static_cast<std::size_t>(got);
+        }
+        return greeted >= 12;
+    }
+
+private:
+    int listener = -1;
+    int client = -1;
+    int number = -1;
+};
+
+// Waiting on the display, no loop runs to take a termination signal: the signal itself ends
+// the program, at once, as a display that cannot be reached does.
+TEST(SilentDisplay, ATerminationSignalWhileWaitingForItEndsWithOneLineAndStatus1) {
+    const struct {
+        int number;
+        const char* name;
+    } signals[] = {{SIGTERM, "SIGTERM"},
+                   {SIGINT, "SIGINT"},
+                   {SIGHUP, "SIGHUP"},
+                   {SIGQUIT, "SIGQUIT"},
+                   {SIGABRT, "SIGABRT"}};
+    for (const auto& s : signals) {
+        SCOPED_TRACE(s.name);
+        SilentDisplay display;
+        ASSERT_TRUE(display.listening());
+        Child run({{SWARM_BINARY}, {{"DISPLAY", display.name()}}});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(display.clientWaiting(timeout)) << run.errors();
+        run.signal(s.number);
+        EXPECT_TRUE(refusedInOneLine(run,
+                                     std::string(noDisplay) + s.name +
+                                         " while waiting for the display " + display.name() +
+                                         " to answer",
+                                     false));
+    }
+}
+
+TEST(SilentDisplay, OneThatHasNotAnsweredAfterTenSecondsEndsItWithOneLineAndStatus1) {
+    SilentDisplay display;
+    ASSERT_TRUE(display.listening());
+    Child run({{SWARM_BINARY}, {{"DISPLAY", display.name()}}});
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(refusedInOneLine(run,
+                                 std::string(noDisplay) + "the display " + display.name() +
+                                     " did not answer within 10 seconds",
+                                 false));
 }
 
 // --- Environments it runs in -----------------------------------------------------------------

@@ -121,7 +121,9 @@ TEST_F(Storm, TenThousandKeysAndFarPointerMovesAddOneBodyPerCOrBAndKeepTheWorldF
             ASSERT_TRUE(worldIsFinite(*app)) << "after event " << i;
         }
         added = circles + rects;
-        ASSERT_EQ(bodies(), 200u + static_cast<std::size_t>(added)) << "after event " << i;
+        // A frame's step takes in a few new bodies; the rest come in the next updates.
+        ASSERT_EQ(bodies() + app->getBodiesToCome(), 200u + static_cast<std::size_t>(added))
+            << "after event " << i;
     }
     stage::notifyMouseReleased(640.0f, 360.0f, stage::MouseButtonLeft);
     ASSERT_TRUE(frames(60));

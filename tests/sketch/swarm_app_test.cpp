@@ -7,6 +7,7 @@
 #include "stage/log.h"
 #include "stage/utils.h"
 
+#include <algorithm>
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_shape.h>
@@ -380,10 +381,15 @@ TEST_F(SketchTest, CAndBUseTheAppsRecordedPointerNotThePlatformsCurrentOne) {
 }
 
 TEST_F(SketchTest, EveryPressAddsOneBodyAndSizesComeFrom14To20) {
-    // Auto-repeat arrives as more presses: each one is a body.
+    // Auto-repeat arrives as more presses: each one is a body, made by the updates that
+    // follow where they come faster than the steps take them in.
     for (int i = 0; i < 30; ++i) {
         stage::notifyKeyPressed(i % 3 ? 'c' : 'b');
     }
+    for (int update = 0; update < 60 && app->getBodiesToCome() > 0; ++update) {
+        app->update();
+    }
+    ASSERT_EQ(app->getBodiesToCome(), 0u);
     EXPECT_EQ(app->getCircles().size(), 120u);
     EXPECT_EQ(app->getRects().size(), 110u);
     EXPECT_EQ(app->getPhysics().getBodyCount(), 230);
@@ -397,6 +403,78 @@ TEST_F(SketchTest, EveryPressAddsOneBodyAndSizesComeFrom14To20) {
             EXPECT_LT(side, 20.0f);
         }
     }
+}
+
+// A thousand presses between two frames (keys queued while the program was held up, a script
+// clicking the page's button), the pointer moving between them and then back to the swarm:
+// each makes one body, of the sizes drawn at its press, where it was pressed, in the order
+// pressed; the first four at once, then four in each update, before its step. The presses
+// are far below the swarm and apart, so that nothing touches a body in its first step.
+TEST_F(SketchTest, APressBurstMakesABodyAPressWhereItWasPressedFourAnUpdate) {
+    const auto pressPoint = [](int i) {
+        return stage::Vec2f(20.0f + static_cast<float>(i % 25) * 50.0f,
+                            1500.0f + static_cast<float>(i / 25) * 50.0f);
+    };
+    const auto body = [&](int i) -> const PhysicsShape& {
+        const std::size_t n = 100 + static_cast<std::size_t>(i / 2);
+        return i % 2 == 0 ? static_cast<const PhysicsShape&>(*app->getCircles()[n])
+                          : *app->getRects()[n];
+    };
+    stage::seedRandom(seed + 1);
+    for (int i = 0; i < 1000; ++i) {
+        stage::notifyMouseMoved(pressPoint(i).x, pressPoint(i).y);
+        stage::notifyKeyPressed(i % 2 == 0 ? 'c' : 'b');
+    }
+    stage::notifyMouseMoved(640.0f, 360.0f);
+    ASSERT_EQ(app->getPhysics().getBodyCount(), 204);
+    ASSERT_EQ(app->getBodiesToCome(), 996u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(body(i).getPosition().x, pressPoint(i).x, 1e-3f) << "press " << i;
+        EXPECT_NEAR(body(i).getPosition().y, pressPoint(i).y, 1e-3f) << "press " << i;
+    }
+
+    int made = 4;
+    for (int update = 0; update < 260; ++update) {
+        app->update();
+        const int now = std::min(1000, 4 + 4 * update);
+        ASSERT_EQ(app->getPhysics().getBodyCount(), 200 + now) << "after update " << update;
+        ASSERT_EQ(app->getBodiesToCome(), static_cast<std::size_t>(1000 - now));
+        // Made at rest, one step ago, with no force on it yet.
+        for (; made < now; ++made) {
+            const stage::Vec2f p = body(made).getPosition();
+            EXPECT_NEAR(p.x, pressPoint(made).x, 1e-3f) << "press " << made;
+            EXPECT_NEAR(p.y, pressPoint(made).y, 1e-3f) << "press " << made;
+        }
+    }
+
+    stage::seedRandom(seed + 1);
+    for (int i = 0; i < 1000; i += 2) {
+        const float radius = stage::random(14.0f, 20.0f);
+        const float width = stage::random(14.0f, 20.0f);
+        const float height = stage::random(14.0f, 20.0f);
+        EXPECT_EQ(app->getCircles()[100 + i / 2]->getRadius(), radius) << "press " << i;
+        EXPECT_EQ(app->getRects()[100 + i / 2]->getWidth(), width) << "press " << i + 1;
+        EXPECT_EQ(app->getRects()[100 + i / 2]->getHeight(), height) << "press " << i + 1;
+    }
+}
+
+// The same burst on one pixel, where the bodies would all touch each other at once: the
+// contacts the steps keep stay a handful a body, where the engine's time and memory go.
+TEST_F(SketchTest, APressBurstOnOnePixelKeepsTheStepsToAFewContactsABody) {
+    stage::notifyMouseMoved(640.0f, 360.0f);
+    for (int frame = 0; frame < 120; ++frame) {
+        app->update();
+    }
+    for (int i = 0; i < 1000; ++i) {
+        stage::notifyKeyPressed('c');
+    }
+    int most = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        app->update();
+        most = std::max(most, app->getPhysics().getWorld()->GetContactCount());
+    }
+    EXPECT_EQ(app->getPhysics().getBodyCount(), 1200);
+    EXPECT_LT(most, 10 * 1200);
 }
 
 TEST_F(SketchTest, OtherKeysChangeNothing) {

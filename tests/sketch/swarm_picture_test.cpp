@@ -77,6 +77,11 @@ TEST_F(SketchTest, TheOverlayCountsEveryAddedBody) {
         stage::notifyKeyPressed('b');
     }
     stage::notifyKeyPressed('c');
+    // More than a step takes in: the rest come in the updates that follow.
+    for (int update = 0; update < 60 && app->getBodiesToCome() > 0; ++update) {
+        app->update();
+    }
+    ASSERT_EQ(app->getBodiesToCome(), 0u);
     const Picture picture = drawAndRead();
     EXPECT_EQ(readBitmapText(picture, 30, 30, 6, textColor), expectedOverlay(208));
 }

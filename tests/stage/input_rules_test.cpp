@@ -160,6 +160,20 @@ TEST_F(ButtonReports, AReleaseDeliversWhatItsPressWasDeliveredAsAndNothingWithou
          {press(0, alt), press(1), Step{Step::FocusLost}, release(0), release(1)},
          V{"pressed 2", "pressed 1", "released 2", "released 1"},
          -1},
+        // A second press of a button still held (a finger and the mouse on a page share the
+        // left button) ends the first: the one release to come must let go of both.
+        {"the left button pressed with Control, then with Alt, then let go",
+         {press(0, control), press(0, alt), release(0)},
+         V{"pressed 1", "released 1", "pressed 2", "released 2"},
+         -1},
+        {"the left button pressed twice, then the focus lost",
+         {press(0), press(0, control), Step{Step::FocusLost}},
+         V{"pressed 0", "released 0", "pressed 1", "released 1"},
+         -1},
+        {"the same press twice",
+         {press(2), press(2)},
+         V{"pressed 2", "released 2", "pressed 2"},
+         2},
         // resetInput() forgets what is held, not what the press was delivered as.
         {"resetInput() between press and release",
          {press(0, control), Step{Step::Reset}, release(0)},

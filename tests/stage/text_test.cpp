@@ -126,7 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                    30,
                    {{'A', 38, 19}}},
         LayoutCase{"fractionalStart", "A\nB", 10.4f, 20.6f, {{'A', 10, 10}, {'B', 10, 23}}},
-        LayoutCase{"empty", "", 30, 30, {}}),
+        LayoutCase{"empty", "", 30, 30, {}},
+        // Beyond any window, where an int could not hold the pixel, the cells stay at 2^30.
+        LayoutCase{"farBeyondAnyWindow",
+                   "AB",
+                   3e9f,
+                   -3e9f,
+                   {{'A', 1 << 30, -(1 << 30) - 11}, {'B', 1 << 30, -(1 << 30) - 11}}},
+        LayoutCase{"notANumber", "A", NAN, 30, {{'A', -(1 << 30), 19}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LayoutLines, AreThirteenOrFourteenPixelsApart) {

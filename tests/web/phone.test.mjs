@@ -4,7 +4,9 @@
 // swarm.test.mjs does. Run: npm run test:phone.
 import assert from 'node:assert/strict';
 import { beforeEach, afterEach, describe, test } from 'node:test';
-import { canvasPicture, pagePoint, touchAndHoldAt, waitUntil } from './harness.mjs';
+import {
+  canvasPicture, pagePoint, pressKeys, touchAndHoldAt, waitForState, waitUntil,
+} from './harness.mjs';
 import { bodiesShown, readOverlay } from './overlay.mjs';
 import {
   assertFramebuffer, bodyColors, inRange, isFullscreen, openSwarm as openSwarmPage, ringSettles,
@@ -98,6 +100,47 @@ describe('the swarm at every size', () => {
       await page.close();
     });
   }
+
+  // Too small for the canvas and the text or the buttons under it, a viewport shows the
+  // canvas alone: as wide as the viewport (the status line under it), with a keyboard or
+  // without one.
+  for (const [name, hasTouch] of [['a desktop', false], ['a touch screen', true]]) {
+    test(`a 100 x 100 viewport on ${name} shows the canvas as large as it fits`, async () => {
+      const { page, log } = await openSwarm({ width: 100, height: 100, hasTouch }, { readable: false });
+      const { canvas, scroll } = await layout(page);
+      const [width, height] = [canvas.right - canvas.left, canvas.bottom - canvas.top];
+      assert.ok(canvas.shown && inRange(width, 99, 100.5) && Math.abs(height - width * 9 / 16) < 1 &&
+                canvas.left >= 0 && canvas.top >= 0 && canvas.bottom <= 100,
+                `the canvas at ${JSON.stringify(canvas)}`);
+      assert.deepEqual(scroll, [100, 100], 'the page scrolls');
+      assert.deepEqual(log.errors, []);
+      await page.close();
+    });
+  }
+
+  // Beside the canvas the buttons would leave it 124 px of 300: they go under it instead.
+  test('a 300 x 200 touch screen shows the buttons under the canvas, which keeps over half the width', async () => {
+    const { page } = await openSwarm({ width: 300, height: 200, hasTouch: true }, { readable: false });
+    const { canvas, buttons, scroll } = await layout(page);
+    assert.ok(canvas.right - canvas.left >= 150, `the canvas at ${JSON.stringify(canvas)}`);
+    for (const b of buttons) {
+      assert.ok(b.shown && b.top >= canvas.bottom && b.bottom <= 200, `${JSON.stringify(b)} is not under the canvas`);
+    }
+    assert.deepEqual(scroll, [300, 200], 'the page scrolls');
+    await page.close();
+  });
+
+  // What the page said of the counts goes with the toy.
+  test('ended by Escape, the page no longer says the counts and the frame rate', async () => {
+    const { page } = await openSwarm({ width: 640, height: 420 }, { readable: false });
+    assert.ok(await pageSays(page, /^Press \[c\] for circles\n.*Total Bodies: 200\n.*FPS: /s),
+              `the page says ${(await layout(page)).says}`);
+    await pressKeys(page, ['Escape']);
+    await waitForState(page, 'ended');
+    assert.ok(await waitUntil(async () => (await layout(page)).says === null, 5_000),
+              `after the end the page says ${(await layout(page)).says}`);
+    await page.close();
+  });
 });
 
 // The buttons on a phone, read from the page's text (the overlay is too small to read there)

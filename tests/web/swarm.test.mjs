@@ -52,9 +52,11 @@ describe('the swarm on its page', () => {
   test('before any mouse event the swarm gathers round the top-left corner, the rest is background', async () => {
     const median = await ringSettles(opened.page, 0, 0, 140, 260);
     assert.ok(inRange(median, 140, 260), `median distance ${median}`);
-    // More than 1,000 px from the corner nothing is drawn.
-    const { picture } = await canvasPicture(opened.page);
-    assert.equal(picture.countColors([background], 900, 500, 1280, 720), 380 * 220);
+    // More than 1,000 px from the corner nothing is drawn, once the last body flung out at
+    // the start is back (a loaded machine takes a while over it).
+    const shown = await settles(opened.page, ({ picture }) => picture.countColors([background], 900, 500, 1280, 720),
+                                (count) => count === 380 * 220);
+    assert.equal(shown, 380 * 220);
   });
 
   test('the ring forms at 200 px round the pointer, and at 300 px while a button is held', async () => {
@@ -324,6 +326,44 @@ describe('the swarm on a touch screen and in a small viewport', () => {
     });
   }
 
+  // One left button, two pointers: a finger down, then a Control-click of the mouse, then the
+  // finger lifted. The click's press ends the finger's, so that once both are let go nothing
+  // is held. The rectangles, whose ring is the plainer sign of the button.
+  test('a finger and a Control-click share the left button: both let go, the ring is back at 200 px', async () => {
+    const { page, log } = await openSwarm({ hasTouch: true, isMobile: false }, { readable: false });
+    const rects = [bodyColors[1]];
+    const lift = await touchAndHold(page, 640, 360);
+    await movePointer(page, 640, 360);
+    await page.keyboard.down('Control');
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.keyboard.up('Control');
+    await lift();
+    const median = await ringSettles(page, 640, 360, 170, 230, rects);
+    assert.ok(inRange(median, 170, 230), `median distance once both are let go ${median}`);
+    assert.deepEqual(log.errors, []);
+    await page.close();
+  });
+
+  // A touch the browser takes away (a gesture of the system's, say) ends the finger's hold;
+  // the event cannot be cancelled, and asking to has the browser log that it ignored it.
+  test('a cancelled touch lets go of the button, and the browser has nothing to say of it', async () => {
+    const { page, log } = await openSwarm({ hasTouch: true, isMobile: false }, { readable: false });
+    const rects = [bodyColors[1]];
+    // The protocol's own touch, which it can cancel.
+    const cdp = await page.createCDPSession();
+    const finger = await pagePoint(page, 640, 360);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [finger] });
+    let median = await ringSettles(page, 640, 360, 260, 330, rects);
+    assert.ok(inRange(median, 260, 330), `median distance with the finger down ${median}`);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+    median = await ringSettles(page, 640, 360, 170, 230, rects);
+    assert.ok(inRange(median, 170, 230), `median distance after the touch was cancelled ${median}`);
+    assert.deepEqual(log.lines.filter((l) => /cancel/i.test(l.text)), []);
+    assert.deepEqual(log.errors, []);
+    await page.close();
+  });
+
   test('in a 640 x 360 viewport the scaled canvas rings the pointer where it is on screen', async () => {
     const { page } = await openSwarm({ width: 640, height: 360 }, { readable: false });
     const shown = await canvasPicture(page);
@@ -340,6 +380,27 @@ describe('the swarm on a touch screen and in a small viewport', () => {
   });
 });
 
+
+describe('the swarm out of memory', () => {
+  // The program's memory cannot grow past what the browser gives a page (2 GB): asked for
+  // more, as a burst of millions of presses would in the end, the page says so in words.
+  test('memory that cannot grow any more is said on the status line', async () => {
+    const { page } = await openSwarm({}, { readable: false });
+    const thrown = await page.evaluate(() => {
+      try {
+        for (let i = 0; i < 64; ++i) Module._malloc(256 * 1024 * 1024);
+        return 'every allocation returned';
+      } catch (error) {
+        return String(error);
+      }
+    });
+    assert.match(thrown, /OOM/);
+    await waitForState(page, 'out-of-memory');
+    assert.equal(await statusText(page),
+                 'The toy ran out of memory and has stopped; reload the page to start it again.');
+    await page.close();
+  });
+});
 
 describe('the swarm without WebGL', () => {
   test('the status line says so and nothing is left throwing', async () => {

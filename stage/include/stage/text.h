@@ -26,7 +26,8 @@ constexpr float bitmapLineHeight = 13.6f;
 const std::uint8_t* getBitmapGlyph(unsigned char c);
 
 /// Where a string's cells go: the top-left pixel of each drawn character's cell, relative to
-/// the pen's start (x, y) given in whole pixels of the window.
+/// the pen's start (x, y) given in whole pixels of the window. Beyond 2^30 pixels either way,
+/// where no window reaches, a cell stays at 2^30 (-2^30 for NaN).
 struct GlyphPlacement {
     unsigned char character;
     int left;

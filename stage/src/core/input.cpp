@@ -208,10 +208,13 @@ void pointerMoved(double x, double y) {
 }
 
 void buttonPressed(double x, double y, int button, ClickModifiers modifiers) {
-    const int delivered = context().deliveredButtons.press(button, modifiers);
-    if (delivered >= 0) {
-        const Vec2f p = inWindow(x, y);
-        notifyMousePressed(p.x, p.y, delivered);
+    const ButtonPress press = context().deliveredButtons.press(button, modifiers);
+    const Vec2f p = inWindow(x, y);
+    if (press.ended >= 0) {
+        notifyMouseReleased(p.x, p.y, press.ended);
+    }
+    if (press.delivered >= 0) {
+        notifyMousePressed(p.x, p.y, press.delivered);
     }
 }
 

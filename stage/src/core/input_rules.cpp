@@ -41,12 +41,15 @@ unsigned int withControl(unsigned int c) {
     return c;
 }
 
-int DeliveredButtons::press(int button, ClickModifiers modifiers) {
+ButtonPress DeliveredButtons::press(int button, ClickModifiers modifiers) {
+    ButtonPress press;
     if (button < 0 || button >= mouseButtonCount) {
-        return -1;
+        return press;
     }
-    delivered_[button] = clickedButton(button, modifiers);
-    return delivered_[button];
+    press.ended = delivered_[button];
+    press.delivered = clickedButton(button, modifiers);
+    delivered_[button] = press.delivered;
+    return press;
 }
 
 // A release whose press was never delivered is dropped rather than reported as the physical

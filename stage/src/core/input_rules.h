@@ -35,13 +35,22 @@ bool isControlCharacter(unsigned int codepoint);
 /// that Control turns into a control character therefore delivers nothing.
 unsigned int withControl(unsigned int c);
 
+/// What a press of a physical button delivers: the button it is delivered as (-1, nothing,
+/// for a button outside 0 to 7), and first the release of what an earlier press of the same
+/// button, still held, was delivered as (-1 when none).
+struct ButtonPress {
+    int ended = -1;
+    int delivered = -1;
+};
+
 /// The buttons delivered as held, by the physical button that pressed them, so that a release
 /// reports what its press did whatever the modifiers are by then.
 class DeliveredButtons {
 public:
-    /// A press of physical `button`: the button it is delivered as, remembered for its
-    /// release; -1 (nothing delivered) for a button outside 0 to 7.
-    int press(int button, ClickModifiers modifiers);
+    /// A press of physical `button`, remembered for its release. A second press of a button
+    /// still held (two devices share it: a finger and the mouse on a page) ends the first,
+    /// since only one release will come for both.
+    ButtonPress press(int button, ClickModifiers modifiers);
     /// A release of physical `button`: the button its press was delivered as, forgotten now;
     /// -1 (nothing delivered) when no press of it was delivered.
     int release(int button);

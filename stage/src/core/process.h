@@ -33,7 +33,16 @@ void prepareProcess();
 /// Installs (again) the handlers of the termination requests.
 void installTerminationHandlers();
 /// The name of a request for the log line ("SIGTERM"), or a generic one for others.
+/// Async-signal-safe.
 const char* terminationName(int request);
+/// While the window system is being reached (connected to, the window made), where a server
+/// that never answers holds the process and no loop will look at a request: a termination
+/// request ends the process at once, and so does the end of `seconds` without an answer,
+/// each with one line on standard error and status 1, as a display that cannot be reached
+/// does.
+void beginWaitForWindowSystem(int seconds);
+/// The window system answered, or said no: requests are the loop's again.
+void endWaitForWindowSystem();
 /// The one line that says why the program cannot start, where someone can read it: standard
 /// error, or on Windows, where a program started from Explorer has none, a message box.
 void reportStartFailure(const char* line);

@@ -67,8 +67,14 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
         destroyWindow();
     }
     detail::View view;
-    if (!detail::platform::start(&reason) ||
-        !detail::platform::openWindow(settings, view, &reason)) {
+    // A display reached over a network may take a moment; one that has not answered after
+    // this long never will.
+    constexpr int answerSeconds = 10;
+    detail::os::beginWaitForWindowSystem(answerSeconds);
+    const bool opened =
+        detail::platform::start(&reason) && detail::platform::openWindow(settings, view, &reason);
+    detail::os::endWaitForWindowSystem();
+    if (!opened) {
         return false;
     }
 

@@ -37,9 +37,17 @@ constexpr int atlasColumns = 16; // 16 x 6 cells hold code points 32 to 127
 constexpr int atlasSize = 128;   // a power of two, so cell edges are exact texture coordinates
 constexpr int tabColumns = 8;
 
+// No window reaches this far; it leaves a cell's own sums room within an int.
+constexpr double farthestPixel = 1 << 30;
+
 /// Rounds halves up, so that a cell lands on the same pixel whichever side of zero it is.
+/// Farther out (NaN too, on the negative side) a cell stays at the farthest pixel.
 int toPixel(double v) {
-    return static_cast<int>(std::floor(v + 0.5));
+    const double rounded = std::floor(v + 0.5);
+    if (!(rounded > -farthestPixel)) {
+        return -static_cast<int>(farthestPixel);
+    }
+    return static_cast<int>(std::fmin(rounded, farthestPixel));
 }
 
 unsigned int makeGlyphAtlas() {

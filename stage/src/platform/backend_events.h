@@ -61,7 +61,8 @@ void keyReleased(int key);
 /// edges; one off the window with none held is not the window's, and is dropped (a window
 /// without pixels drops none).
 void pointerMoved(double x, double y);
-/// A press of the physical `button` (stage's numbering), delivered as clickedButton() has it.
+/// A press of the physical `button` (stage's numbering), delivered as clickedButton() has it;
+/// a press of it still held is released first (DeliveredButtons::press says why).
 void buttonPressed(double x, double y, int button, ClickModifiers modifiers);
 /// A release of the physical `button`, delivered as the button its press was delivered as;
 /// dropped when no press of it was delivered (input_rules.cpp says why).

@@ -254,14 +254,25 @@ EM_BOOL onTouchMove(int, const EmscriptenTouchEvent* e, void*) {
     return EM_TRUE;
 }
 
-EM_BOOL onTouchEnd(int, const EmscriptenTouchEvent* e, void*) {
+void fingerLifted(const EmscriptenTouchEvent& e) {
     WebInputState& input = state();
     if (const EmscriptenTouchPoint* touch =
-            input.finger >= 0 ? changedTouch(*e, input.finger) : nullptr) {
+            input.finger >= 0 ? changedTouch(e, input.finger) : nullptr) {
         input.finger = -1;
         buttonReleased(touch->clientX, touch->clientY, MouseButtonLeft);
     }
+}
+
+EM_BOOL onTouchEnd(int, const EmscriptenTouchEvent* e, void*) {
+    fingerLifted(*e);
     return EM_TRUE;
+}
+
+// A cancelled touch ends as a lifted one, but the event cannot be cancelled itself: asking
+// to would only have the browser log that it ignored the request.
+EM_BOOL onTouchCancel(int, const EmscriptenTouchEvent* e, void*) {
+    fingerLifted(*e);
+    return EM_FALSE;
 }
 
 // Once the page has lost the focus, it sees no more releases: the core lets go of what it
@@ -292,7 +303,7 @@ void listenToCanvas() {
     emscripten_set_touchstart_callback(canvas, nullptr, EM_FALSE, onTouchStart);
     emscripten_set_touchmove_callback(canvas, nullptr, EM_FALSE, onTouchMove);
     emscripten_set_touchend_callback(canvas, nullptr, EM_FALSE, onTouchEnd);
-    emscripten_set_touchcancel_callback(canvas, nullptr, EM_FALSE, onTouchEnd);
+    emscripten_set_touchcancel_callback(canvas, nullptr, EM_FALSE, onTouchCancel);
     keepContextMenuAway();
 }
 

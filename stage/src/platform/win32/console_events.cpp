@@ -118,6 +118,10 @@ void os::installTerminationHandlers() {
     armed.store(true);
 }
 
+// GLFW reaches Windows' window system through calls that answer at once: nothing to wait for.
+void os::beginWaitForWindowSystem(int) {}
+void os::endWaitForWindowSystem() {}
+
 const char* os::terminationName(int request) {
     switch (request) {
     case requestOf(CTRL_C_EVENT):
