@@ -157,8 +157,9 @@ export async function waitForLine(log, pattern, timeout = 20_000) {
 
 /// Waits until the page's status (document.body.dataset.state) is `state`. Polled on a timer:
 /// puppeteer's default polls in animation frames, which window.framesRun would count as the
-/// program's.
-export function waitForState(page, state, timeout = 20_000) {
+/// program's. A busy machine has taken over 20 s to start a page (to its first frame): the
+/// time-out only bounds a page that never gets there.
+export function waitForState(page, state, timeout = 120_000) {
   return page.waitForFunction((s) => document.body.dataset.state === s, { polling: 50, timeout }, state);
 }
 

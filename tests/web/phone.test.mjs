@@ -253,7 +253,9 @@ describe('the swarm on a phone', () => {
     assert.ok(await waitUntil(async () => (await count(page)) > 207, 5_000), `bodies: ${await count(page)}`);
   });
 
-  // The ring follows the finger on the canvas while another finger holds Circle.
+  // The ring follows the finger on the canvas, moved while another finger holds Circle. Held,
+  // Circle adds a body at every repeat, into the ring's middle: it is let go once it has, so
+  // that the ring can settle, the finger still on the canvas.
   test('a finger may hold Circle while another moves the pointer', async () => {
     const { page } = opened;
     const button = await page.touchscreen.touchStart(...Object.values(await buttonPoint(page, 'Circle')));
@@ -261,11 +263,11 @@ describe('the swarm on a phone', () => {
     const finger = await page.touchscreen.touchStart(point.x, point.y);
     const target = await pagePoint(page, 400, 400);
     await finger.move(target.x, target.y);
+    assert.ok(await waitUntil(async () => (await count(page)) > 205, 10_000), `bodies: ${await count(page)}`);
+    await button.end();
     const quarters = await ringSettlesRound(page, target, [bodyColors[1]]);
     assert.ok(quarters.every((q) => q.count > 0), `quarters round the finger ${JSON.stringify(quarters)}`);
-    assert.ok((await count(page)) > 205, `bodies: ${await count(page)}`);
     await finger.end();
-    await button.end();
   });
 
   // Letterboxed in full screen: the landscape phone's screen is wider than 16:9.

@@ -67,27 +67,45 @@ export const isFullscreen = (page) => page.evaluate(
 export const viewportSize = (page) => page.evaluate(() => [window.innerWidth, window.innerHeight]);
 
 // Polls the canvas's picture until what `measure` reads of it passes `ok` and has stopped
-// moving: three pictures in a row that pass, each at least `apart` of the program's frames
-// after the one before, whose `scalar` values (the measure itself by default) lie within 4 %
-// of each other. Counted in frames, not in time, so that a page drawing a few frames a second
-// on a busy machine, still on its way in, is not taken as settled. Returns the last measure.
+// moving: the pictures of the last 150 of the program's frames, each at least `apart` frames
+// after the one before, all pass, and their `scalar` values (the measure itself by default)
+// lie within 4 % of each other. The world takes one step a frame, so this is counted in
+// frames, not in time: 150 frames are 2.5 s of the world's, longer than the swarm dwells in
+// one place on its way in (it overshoots a ring by some 15 % for about 50 frames, then falls
+// short by some 5 % for about 120), however few frames a second a busy machine draws. Throws,
+// with the last value, once the program has run 3,600 frames (a minute of its world) without
+// settling, or has drawn no frame for 30 s. Returns the last measure.
 export async function settles(page, measure, ok, scalar = (value) => value, apart = 15) {
+  const span = 150;
+  const budget = 3600;
   const seen = []; // { frame, value } of the pictures that passed, in a row
+  const framesRun = () => page.evaluate(() => window.framesRun);
+  const first = await framesRun();
   let last;
-  await waitUntil(async () => {
-    const frame = await page.evaluate(() => window.framesRun);
-    if (seen.length > 0 && frame - seen[seen.length - 1].frame < apart) return false;
-    last = measure(await canvasPicture(page));
-    if (!ok(last)) {
-      seen.length = 0;
-      return false;
+  let drawn = { frame: first, at: Date.now() };
+  for (;;) {
+    const frame = await framesRun();
+    if (frame !== drawn.frame) drawn = { frame, at: Date.now() };
+    if (frame - first > budget || Date.now() - drawn.at > 30_000) {
+      throw new Error(`no settled value after ${frame - first} frames; the last ` +
+                      `${JSON.stringify(seen.map((s) => s.value))}, measured ${JSON.stringify(last)}`);
     }
-    seen.push({ frame, value: scalar(last) });
-    if (seen.length > 3) seen.shift();
-    const values = seen.map((s) => s.value);
-    return seen.length === 3 && Math.max(...values) <= 1.04 * Math.min(...values);
-  }, 60_000, 100); // a loaded machine draws the software-rendered page at a few frames a second
-  return last;
+    if (seen.length === 0 || frame - seen[seen.length - 1].frame >= apart) {
+      last = measure(await canvasPicture(page));
+      if (!ok(last)) {
+        seen.length = 0;
+      } else {
+        seen.push({ frame, value: scalar(last) });
+        // The pictures of the last `span` frames, and the one before them.
+        while (seen.length > 2 && frame - seen[1].frame >= span) seen.shift();
+        const values = seen.map((s) => s.value);
+        if (frame - seen[0].frame >= span && Math.max(...values) <= 1.04 * Math.min(...values)) {
+          return last;
+        }
+      }
+    }
+    await new Promise((done) => setTimeout(done, 100));
+  }
 }
 
 export const inRange = (v, low, high) => v >= low && v <= high;

@@ -10,36 +10,10 @@
 // Exit status: 0 when the program ended by itself before its handler returned, 1 when its
 // handler returned (or the 5 s ran out) and it was ended here, 2 when the event could not be
 // delivered.
+#include "process_named.h"
+
 #include <cstdio>
 #include <cstring>
-// windows.h first, which tlhelp32.h needs.
-// clang-format off
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#include <tlhelp32.h>
-// clang-format on
-
-namespace {
-
-DWORD processNamed(const char* name) {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    DWORD id = 0;
-    for (BOOL more = Process32First(snapshot, &entry); more && id == 0;
-         more = Process32Next(snapshot, &entry)) {
-        if (_stricmp(entry.szExeFile, name) == 0) {
-            id = entry.th32ProcessID;
-        }
-    }
-    CloseHandle(snapshot);
-    return id;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const struct {

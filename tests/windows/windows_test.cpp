@@ -6,6 +6,7 @@
 #include "x_session.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,7 +16,6 @@
 #include <regex>
 #include <set>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -60,6 +60,17 @@ bool fileExists(const std::string& path) {
     return std::ifstream(path).good();
 }
 
+// A file of this machine as a Windows program under Wine names it.
+std::string windowsPath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
+// What GLFW says when Wine gives it no window at all, before anything of the program's own
+// has run: its hidden helper window is the first that a GLFW program makes.
+const std::string wineMadeNoWindow = "Failed to create helper window";
+
 class WindowsProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,14 +85,38 @@ protected:
                    std::to_string(XServer::screenHeight - 5));
     }
 
-    // Starts `binary` under Wine with `arguments` and waits until its overlay reads.
+    // Starts `binary` under Wine with `arguments` and waits until its overlay reads. Wine's
+    // start on a busy machine has been seen to give the program no window at all (GLFW's
+    // first, its hidden helper window, failing): the outside world's failure, not the
+    // program's, so Wine is started again and the program with it, said on standard error,
+    // twice at most. Any other failure to show a window is the program's.
     void start(const std::string& binary = program,
                const std::vector<std::string>& arguments = {}) {
         std::vector<std::string> command = {"wine", binary};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        run = std::make_unique<SwarmRun>(server, command);
-        ASSERT_FALSE(run->waitForWindow(Seconds(30)).empty()) << "no window; stderr:\n"
-                                                              << run->standardError();
+        for (int attempt = 1;; ++attempt) {
+            run = std::make_unique<SwarmRun>(server, command);
+            // A program that cannot start says so on standard error, and may then take long
+            // to leave Wine.
+            waitUntil(
+                [&] {
+                    return !run->waitForWindow(Seconds(0)).empty() || run->ended() ||
+                           run->standardError().find("stage: ") != std::string::npos;
+                },
+                Seconds(30), Seconds(0.1));
+            const std::string said = run->standardError();
+            if (!run->window().empty() || attempt == 3 ||
+                said.find(wineMadeNoWindow) == std::string::npos) {
+                break;
+            }
+            std::fprintf(stderr,
+                         "windows_test: Wine gave the program no window (%s); Wine is "
+                         "started again and the program with it\n",
+                         said.substr(0, said.find('\n')).c_str());
+            run.reset();
+            ASSERT_TRUE(slot->restart()) << slot->failure();
+        }
+        ASSERT_FALSE(run->window().empty()) << "no window; stderr:\n" << run->standardError();
         ASSERT_TRUE(waitUntil(
             [&] { return readOverlay().size() == 6 && lastOverlay[0] == "Press [c] for circles"; },
             Seconds(30)))
@@ -102,6 +137,39 @@ protected:
             return {};
         }
         return whole.crop(client.x, client.y, client.width, client.height);
+    }
+
+    // Follows the running program whose executable is `name` from inside Wine, for its exit
+    // code (exitCode).
+    void watchExit(const std::string& name) {
+        exitWatch = std::make_unique<SwarmRun>(
+            server, std::vector<std::string>{"wine", helper, "watch", name});
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return exitWatch->standardOutput().find("watching") != std::string::npos ||
+                       exitWatch->ended();
+            },
+            Seconds(30)));
+        ASSERT_NE(exitWatch->standardOutput().find("watching"), std::string::npos)
+            << exitWatch->standardError();
+    }
+
+    // The watched program's exit code as Windows gives it, once it has ended; nothing within
+    // the timeout. The status that Wine's process leaves on Linux is not it: see
+    // desktop_helper.cpp.
+    std::optional<unsigned long> exitCode(Seconds timeout) {
+        std::optional<unsigned long> code;
+        waitUntil(
+            [&] {
+                std::smatch m;
+                const std::string out = exitWatch->standardOutput();
+                if (std::regex_search(out, m, std::regex("exit (\\d+)"))) {
+                    code = std::stoul(m[1]);
+                }
+                return code.has_value();
+            },
+            timeout);
+        return code;
     }
 
     std::vector<std::string> readOverlay() {
@@ -145,10 +213,10 @@ protected:
     // The watched program ended with status 0 once the loop had stopped, after every body and
     // then the world were released.
     void expectEndedAfterEveryBodyIsReleased() {
-        const std::optional<int> status = run->waitForExit(Seconds(20));
-        ASSERT_TRUE(status) << "still running";
-        ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
-        EXPECT_EQ(WEXITSTATUS(*status), 0) << run->standardError();
+        ASSERT_TRUE(run->waitForExit(Seconds(20))) << "still running";
+        const std::optional<unsigned long> code = exitCode(Seconds(20));
+        ASSERT_TRUE(code) << "no exit code";
+        EXPECT_EQ(*code, 0u) << run->standardError();
 
         const std::string out = run->standardOutput();
         const std::vector<std::string> lines = linesOf(out);
@@ -174,6 +242,7 @@ protected:
     XServer server;
     std::unique_ptr<WineSlot> slot;
     std::unique_ptr<SwarmRun> run;
+    std::unique_ptr<SwarmRun> exitWatch;
     ClientArea client;
     Picture lastPicture;
     std::vector<std::string> lastOverlay;
@@ -302,11 +371,12 @@ TEST_F(WindowsProgram, TFillsTheScreenAndTAgainRestoresTheWindow) {
 
 TEST_F(WindowsProgram, EscapeEndsWithStatus0) {
     start();
+    watchExit("swarm.exe");
     run->key("Escape");
-    const std::optional<int> status = run->waitForExit(Seconds(20));
-    ASSERT_TRUE(status) << "still running";
-    ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << run->standardError();
+    ASSERT_TRUE(run->waitForExit(Seconds(20))) << "still running";
+    const std::optional<unsigned long> code = exitCode(Seconds(20));
+    ASSERT_TRUE(code) << "no exit code";
+    EXPECT_EQ(*code, 0u) << run->standardError();
     EXPECT_EQ(linesOf(run->standardOutput()), std::vector<std::string>{worldCreated})
         << run->standardOutput();
 }
@@ -334,6 +404,7 @@ class WindowsEnding : public WindowsProgram, public ::testing::WithParamInterfac
 
 TEST_P(WindowsEnding, EndsWithStatus0AfterEveryBodyIsReleased) {
     start(watched);
+    watchExit("swarm_watched.exe");
     switch (GetParam().way) {
     case Way::Taskkill:
         EXPECT_EQ(slot->wine("taskkill /im swarm_watched.exe"), 0);
@@ -371,6 +442,7 @@ class WindowsConsoleEvent : public WindowsProgram,
 TEST_P(WindowsConsoleEvent, EndsWithStatus0AfterEveryBodyIsReleased) {
     ASSERT_TRUE(fileExists(consoleEvent)) << consoleEvent << " is missing: run scripts/windows.sh";
     start(watched);
+    watchExit("swarm_watched.exe");
     EXPECT_EQ(slot->wine("'" + consoleEvent + "' swarm_watched.exe " + GetParam()), 0)
         << "the program was still running when its handler returned";
     expectEndedAfterEveryBodyIsReleased();
@@ -403,13 +475,17 @@ TEST_F(WindowsProgram, ASecondCtrlCWhileTheProgramIsEndingEndsItAtOnce) {
 TEST_F(WindowsProgram, RandomValuesSpreadOverTheWholeRangeInFineSteps) {
     ASSERT_TRUE(fileExists(randomValues)) << randomValues << " is missing: run scripts/windows.sh";
     constexpr int count = 20000;
-    run = std::make_unique<SwarmRun>(
-        server, std::vector<std::string>{"wine", randomValues, std::to_string(count)});
-    const std::optional<int> status = run->waitForExit(Seconds(60));
-    ASSERT_TRUE(status) << "still running";
-    ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << run->standardError();
+    // Through the helper, which gives its exit code after its values.
+    run = std::make_unique<SwarmRun>(server, std::vector<std::string>{"wine", helper, "run",
+                                                                      windowsPath(randomValues),
+                                                                      std::to_string(count)});
+    ASSERT_TRUE(run->waitForExit(Seconds(60))) << "still running";
+    std::vector<std::string> lines = linesOf(run->standardOutput());
+    ASSERT_FALSE(lines.empty()) << run->standardError();
+    EXPECT_EQ(lines.back(), "exit 0") << run->standardError();
+    lines.pop_back();
     std::vector<double> values;
-    for (const std::string& line : linesOf(run->standardOutput())) {
+    for (const std::string& line : lines) {
         values.push_back(std::stod(line));
     }
     ASSERT_EQ(values.size(), static_cast<std::size_t>(count));
@@ -432,11 +508,11 @@ TEST_F(WindowsProgram, RandomValuesSpreadOverTheWholeRangeInFineSteps) {
 TEST_F(WindowsProgram, WithoutOpenGL21ItEndsWithOneLineAndStatus1) {
     // Wine's opengl32 passes the context request on to Mesa, which honours the override.
     ::setenv("MESA_GL_VERSION_OVERRIDE", "1.5", 1);
-    run = std::make_unique<SwarmRun>(server, std::vector<std::string>{"wine", program});
-    const std::optional<int> status = run->waitForExit(Seconds(30));
-    ASSERT_TRUE(status) << "still running";
-    ASSERT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    // Through the helper, which gives its exit code; with the helper's standard streams.
+    run = std::make_unique<SwarmRun>(
+        server, std::vector<std::string>{"wine", helper, "run", windowsPath(program)});
+    ASSERT_TRUE(run->waitForExit(Seconds(30))) << "still running";
+    EXPECT_EQ(linesOf(run->standardOutput()), std::vector<std::string>{"exit 1"});
     const std::vector<std::string> err = linesOf(run->standardError());
     const auto ours = std::count_if(err.begin(), err.end(), [](const std::string& line) {
         return line.rfind("stage:", 0) == 0;
@@ -451,10 +527,8 @@ TEST_F(WindowsProgram, WithoutOpenGL21ItEndsWithOneLineAndStatus1) {
 // helper starts it so, as Explorer would, and reads the box's text.
 TEST_F(WindowsProgram, WithoutOpenGL21AndNowhereToWriteItShowsTheLineInAMessageBox) {
     ::setenv("MESA_GL_VERSION_OVERRIDE", "1.5", 1);
-    std::string windowsPath = "Z:" + program;
-    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
     run = std::make_unique<SwarmRun>(
-        server, std::vector<std::string>{"wine", helper, "start", windowsPath});
+        server, std::vector<std::string>{"wine", helper, "start", windowsPath(program)});
     // The box's title is the program's name; Wine gives it to the box's X window.
     std::string box;
     ASSERT_TRUE(waitUntil(

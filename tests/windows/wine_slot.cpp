@@ -88,13 +88,26 @@ WineSlot::WineSlot(const XServer& server, const std::string& slotsDirectory) : s
         }
         std::ofstream(slot + "/ready") << "prepared\n";
     }
-    if (quiet(display, prefix_, "wineserver -p") != 0 ||
-        quiet(display, prefix_, "wine wineboot") != 0) {
-        failure_ = "could not start Wine in " + prefix_;
+    if (!startWine()) {
         return;
     }
     ::setenv("WINEPREFIX", prefix_.c_str(), 1);
     ::setenv("WINEDEBUG", "-all", 1);
+}
+
+bool WineSlot::startWine() {
+    if (quiet(server.display(), prefix_, "wineserver -p") != 0 ||
+        quiet(server.display(), prefix_, "wine wineboot") != 0) {
+        failure_ = "could not start Wine in " + prefix_;
+        return false;
+    }
+    return true;
+}
+
+bool WineSlot::restart() {
+    quiet(server.display(), prefix_, "wineserver -k");
+    quiet(server.display(), prefix_, "wineserver -w");
+    return startWine();
 }
 
 WineSlot::~WineSlot() {

@@ -25,11 +25,17 @@ public:
     const std::string& failure() const { return failure_; }
     const std::string& prefix() const { return prefix_; }
 
+    /// Stops every Wine process of the prefix and starts its wineserver again, as for a new
+    /// test; false (failure() says why) when Wine does not start.
+    bool restart();
+
     /// Runs `wine <arguments>` in the prefix, on the slot's display, with no stdio of ours;
     /// returns its exit status.
     int wine(const std::string& arguments) const;
 
 private:
+    bool startWine();
+
     const XServer& server;
     int lock = -1;
     std::string prefix_;
