@@ -230,8 +230,19 @@ async function growTo(page, box, size, seconds = Infinity) {
                       box.top + box.height / 2, 120 * scale, settleFrames, seconds);
   // At a few frames a second on a loaded machine, a large swarm takes minutes.
   await waitUntil(() => page.evaluate(() => window.grown), 30 * 60_000, 500);
-  const bodies = await waitUntil(async () => (await bodiesOnPage(page)) === size, 10_000, 200);
-  if (!bodies) throw new Error(`the page never showed ${size} bodies (it shows ${await bodiesOnPage(page)})`);
+  // The sketch adds at most four of the queued bodies a frame: at a few frames a second the
+  // last presses of a fast growth take effect long after it. Waited for while they come.
+  let shown = await bodiesOnPage(page);
+  for (let since = Date.now(); shown !== size;) {
+    await pause(200);
+    const now = await bodiesOnPage(page);
+    if (now !== shown) {
+      shown = now;
+      since = Date.now();
+    } else if (Date.now() - since > 10_000) {
+      throw new Error(`the page never showed ${size} bodies (it shows ${shown})`);
+    }
+  }
 }
 
 // One load of a build at a viewport: its framebuffer, multisampling, first frame, and the
