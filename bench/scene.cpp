@@ -158,6 +158,12 @@ bool readAll(int fd, void* data, std::size_t bytes) {
     return transferAll(read, fd, static_cast<char*>(data), bytes);
 }
 
+// What the child sends, each record led by its tag: a scene (its size, then its bodies), or
+// why it could not grow any (text, to the end of the pipe). Without the tag, the parent
+// would read the first bytes of a message as a scene's size.
+constexpr char sceneTag = 'S';
+constexpr char failedTag = 'E';
+
 [[noreturn]] void growInChild(const std::vector<int>& sizes, int fd) {
     stage::setLogSink([](stage::LogLevel, const std::string&, const std::string&) {});
     stage::WindowSettings settings;
@@ -165,12 +171,12 @@ bool readAll(int fd, void* data, std::size_t bytes) {
     settings.verticalSync = false;
     std::string error;
     if (!stage::createWindow(settings, &error)) {
-        writeAll(fd, error.data(), error.size());
+        writeAll(fd, &failedTag, 1) && writeAll(fd, error.data(), error.size());
         _exit(2);
     }
     bool ok = true;
     for (const Snapshot& s : growInProcess(sizes, nullptr)) {
-        ok = ok && writeAll(fd, &s.size, sizeof s.size) &&
+        ok = ok && writeAll(fd, &sceneTag, 1) && writeAll(fd, &s.size, sizeof s.size) &&
              writeAll(fd, s.bodies.data(), s.bodies.size() * sizeof(BodyState));
     }
     // No destructors or exit handlers: the parent owns the display connection's fate.
@@ -200,8 +206,10 @@ bool growScenes(const std::vector<int>& sizes, std::vector<Snapshot>& out, std::
     std::string message;
     out.clear();
     for (std::size_t i = 0; i < sizes.size(); ++i) {
+        char tag = 0;
         Snapshot s;
-        if (!readAll(fds[0], &s.size, sizeof s.size)) {
+        if (!readAll(fds[0], &tag, 1) || tag != sceneTag ||
+            !readAll(fds[0], &s.size, sizeof s.size)) {
             break;
         }
         s.bodies.resize(static_cast<std::size_t>(s.size));
