@@ -197,24 +197,27 @@ describe('the swarm on a phone', () => {
 
   // A tap on the canvas leaves the pointer there, and the ring round it; the circle appears
   // in the ring's empty middle before the swarm's push takes it out. Far from the corner, where
-  // a finger mapped at the device pixel ratio instead of the window's scale lands 100 px off.
+  // a finger mapped at the device pixel ratio instead of the window's scale lands 90 px off;
+  // and with the whole ring inside the window, whose edge would cut a changing part of it out
+  // of the picture, so that its median would never hold still.
   test('a tap on Circle adds one circle where the finger last was, a held one repeats', async () => {
     const { page } = opened;
-    const at = await pagePoint(page, 1100, 500);
+    const [cx, cy] = [1000, 450];
+    const at = await pagePoint(page, cx, cy);
     await tap(page, at);
-    await ringSettles(page, 1100, 500, 170, 245);
+    await ringSettles(page, cx, cy, 170, 245);
     // The circles' pixels within 80 px of the point: how many, and their middle.
     const middle = ({ picture, windowWidth }) => {
       const s = picture.width / windowWidth;
       let n = 0, x = 0, y = 0;
-      for (let py = Math.round(420 * s); py < Math.round(580 * s); ++py) {
-        for (let px = Math.round(1020 * s); px < Math.round(1180 * s); ++px) {
-          if (Math.hypot(px / s - 1100, py / s - 500) < 80 && picture.hexAt(px, py) === bodyColors[0]) {
+      for (let py = Math.round((cy - 80) * s); py < Math.round((cy + 80) * s); ++py) {
+        for (let px = Math.round((cx - 80) * s); px < Math.round((cx + 80) * s); ++px) {
+          if (Math.hypot(px / s - cx, py / s - cy) < 80 && picture.hexAt(px, py) === bodyColors[0]) {
             ++n, x += px / s, y += py / s;
           }
         }
       }
-      return { n, off: n ? Math.hypot(x / n - 1100, y / n - 500) : 0 };
+      return { n, off: n ? Math.hypot(x / n - cx, y / n - cy) : 0 };
     };
     // The circles flung on their way to the ring pass through its middle a while.
     const clear = await waitUntil(async () => middle(await canvasPicture(page)).n === 0, 20_000);
