@@ -170,6 +170,12 @@ void SwarmApp::makePressed() {
     }
 }
 
+void SwarmApp::makeBodiesToCome() {
+    for (; !pressed.empty(); pressed.pop_front()) {
+        make(pressed.front());
+    }
+}
+
 void SwarmApp::make(const PressedBody& body) {
     if (body.circle) {
         addCircle(body.x, body.y, body.width);

@@ -39,6 +39,9 @@ public:
     const std::vector<std::shared_ptr<PhysicsRect>>& getRects() const { return rects; }
     /// The bodies pressed for that later updates will make.
     std::size_t getBodiesToCome() const { return pressed.size(); }
+    /// Makes every body pressed for now, past the limit of a step: for a benchmark that
+    /// restores a saved swarm body by body before any step, never on the sketch's own path.
+    void makeBodiesToCome();
 
 private:
     void addCircle(float x, float y, float radius);

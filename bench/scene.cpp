@@ -311,6 +311,9 @@ std::shared_ptr<SwarmApp> restoreSketch(const Snapshot& snapshot) {
     for (std::size_t i = setupBodies; i < snapshot.bodies.size(); ++i) {
         addByKey(kindOf(i));
     }
+    // All of them before any step, where the growth made them one a step: the step's limit
+    // would otherwise keep all but four for later updates.
+    app->makeBodiesToCome();
     const auto& circles = app->getCircles();
     const auto& rects = app->getRects();
     if (circles.size() + rects.size() != snapshot.bodies.size()) {
