@@ -131,14 +131,8 @@ TEST(DebianPackage, InstalledItRunsFromItsDesktopEntryAndPurgedLeavesNothing) {
         ASSERT_FALSE(run.waitForWindow(Seconds(20)).empty()) << "no window; stderr:\n"
                                                              << run.standardError();
         std::vector<std::string> overlay;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                overlay = run.overlay(run.capture());
-                return bodiesShown(overlay) == 200;
-            },
-            Seconds(20)))
-            << "the overlay reads:\n"
-            << join(overlay);
+        EXPECT_TRUE(run.waitForBodies(200, Seconds(20), overlay)) << "the overlay reads:\n"
+                                                                  << join(overlay);
 
         // A dock groups the window with the launcher, and shows the theme's icon.
         const std::string wmClass = entry["StartupWMClass"];

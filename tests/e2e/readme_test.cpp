@@ -78,14 +78,8 @@ TEST(ReadmeFirstCommand, BuildsAndShowsTheWindowWith200BodiesAndEndsWith0OnSigte
     ASSERT_FALSE(run.waitForWindow(Seconds(5)).empty());
 
     std::vector<std::string> overlay;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            overlay = run.overlay(run.capture());
-            return bodiesShown(overlay) == 200;
-        },
-        Seconds(30)))
-        << "the overlay reads:\n"
-        << join(overlay);
+    EXPECT_TRUE(run.waitForBodies(200, Seconds(30), overlay)) << "the overlay reads:\n"
+                                                              << join(overlay);
 
     run.signal(SIGTERM);
     const std::optional<int> status = run.waitForExit(Seconds(15));

@@ -373,6 +373,15 @@ std::vector<std::string> SwarmRun::overlay(const Picture& picture) const {
     return readBitmapText(picture, 30, 30, 6, 0x444342);
 }
 
+bool SwarmRun::waitForBodies(int bodies, Seconds timeout, std::vector<std::string>& seen) const {
+    return waitUntil(
+        [&] {
+            seen = overlay(capture());
+            return bodiesShown(seen) == bodies;
+        },
+        timeout);
+}
+
 void SwarmRun::key(const std::string& keys, int repeat) const {
     server.run("xdotool windowfocus --sync " + windowId + " key --delay 10 --repeat " +
                std::to_string(repeat) + " " + keys);

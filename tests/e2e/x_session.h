@@ -92,6 +92,9 @@ public:
     Picture capture() const;
     /// The six overlay lines read from the picture.
     std::vector<std::string> overlay(const Picture& picture) const;
+    /// Waits until the overlay counts `bodies` bodies; false when it never does, `seen` then
+    /// holding the last overlay read.
+    bool waitForBodies(int bodies, Seconds timeout, std::vector<std::string>& seen) const;
 
     /// Gives the window the keyboard focus and types with xdotool (key names as xdotool
     /// takes them, e.g. "c", "Escape").
