@@ -13,37 +13,37 @@ set(SWARM_PACKAGE_MAINTAINER "swarm developers <swarm@example.org>" CACHE STRING
 # project's, without hyphens.
 set(SWARM_DESKTOP_ID "org.example.swarm_toy" CACHE STRING
     "The id of the desktop entry and the AppStream metainfo (a reversed domain name)")
+if(NOT SWARM_PACKAGE_MAINTAINER MATCHES "<([^<>@ ]+@[^<>@ ]+)>$")
+  message(FATAL_ERROR "SWARM_PACKAGE_MAINTAINER is \"Name <address>\", not \"${SWARM_PACKAGE_MAINTAINER}\"")
+endif()
+set(SWARM_PACKAGE_EMAIL "${CMAKE_MATCH_1}")
 set(SWARM_PACKAGING_DIR "${PROJECT_BINARY_DIR}/packaging")
 set(SWARM_INSTALLED_PROGRAM "${CMAKE_INSTALL_PREFIX}/games/${SWARM_APP_ID}")
 string(TOUPPER "${SWARM_APP_ID}" SWARM_APP_ID_UPPER)
 set(source "${PROJECT_SOURCE_DIR}/packaging")
 
-# The release's date: the changelog's, whose first entry is this version's.
-file(STRINGS "${source}/changelog.in" changelog)
-list(GET changelog 0 first)
-if(NOT first MATCHES "^@SWARM_APP_ID@ \\(@PROJECT_VERSION@\\) ")
-  message(FATAL_ERROR "packaging/changelog.in must begin with this version's entry")
+# Where the project lives online, a placeholder like the domain until it has its own: the
+# copyright's Source, the metainfo's home page, and its screenshot, the still that the site's
+# folder holds (screenshot.png), once the site is put there.
+set(SWARM_HOMEPAGE "https://swarm.example.org/" CACHE STRING
+    "The project's address (ending in a slash), where the site's folder is put online")
+if(NOT SWARM_HOMEPAGE MATCHES "^https://.*/$")
+  message(FATAL_ERROR "SWARM_HOMEPAGE is an https:// address ending in a slash, not \"${SWARM_HOMEPAGE}\"")
 endif()
-list(FILTER changelog INCLUDE REGEX "^ -- ")
-list(GET changelog 0 trailer)
-if(NOT trailer MATCHES ", ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-  message(FATAL_ERROR "packaging/changelog.in: no date in \"${trailer}\"")
+
+# The licence's text for the copyright file, as Debian's format wants it: each line indented
+# by one space, an empty line as " .". From the permission on: the copyright line is the
+# file's own.
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence)
+string(FIND "${licence}" "Permission is hereby granted" at)
+if(at LESS 0)
+  message(FATAL_ERROR "LICENSE is not the MIT licence's text")
 endif()
-set(day ${CMAKE_MATCH_1})
-set(year ${CMAKE_MATCH_3})
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND months ${CMAKE_MATCH_2} month)
-if(month LESS 0)
-  message(FATAL_ERROR "packaging/changelog.in: no month \"${CMAKE_MATCH_2}\" in \"${trailer}\"")
-endif()
-math(EXPR month "${month} + 1")
-if(day LESS 10)
-  set(day "0${day}")
-endif()
-if(month LESS 10)
-  set(month "0${month}")
-endif()
-set(SWARM_RELEASE_DATE "${year}-${month}-${day}")
+string(SUBSTRING "${licence}" ${at} -1 licence)
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence "${licence}")
+set(SWARM_COPYRIGHT_LICENSE " ${licence}")
 
 configure_file("${source}/swarm.desktop.in" "${SWARM_PACKAGING_DIR}/${SWARM_DESKTOP_ID}.desktop"
                @ONLY)
@@ -110,6 +110,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES ON)
+# The files' dates in the package, and the package's own, are the release's, as Debian's
+# builds date them: CPack takes SOURCE_DATE_EPOCH from its environment, which this file,
+# read by cpack before it packs, sets where the caller has not.
+configure_file("${source}/cpack_dates.cmake.in" "${SWARM_PACKAGING_DIR}/cpack_dates.cmake" @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE "${SWARM_PACKAGING_DIR}/cpack_dates.cmake")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -7,6 +7,8 @@
 #   swarm_web_site(target folder)  makes an executable the program of the site: one folder
 #                  that holds everything the page needs and nothing else, its program swarm.js
 #                  and swarm.wasm, and the site's files from web/ (see the function);
+#   swarm_web_site_zip(target folder)  packs that folder into one zip, dated and ordered so
+#                  that the same files make the same bytes (cmake/zip_folder.py);
 #   swarm_web_node_program(target)  makes it a program for Node.js instead (the benchmark).
 # The canvas, its events and WebGL come with Emscripten itself (<emscripten/html5.h>,
 # <GLES2/gl2.h>); so does GLFW (-sUSE_GLFW=3), which the smoke program uses.
@@ -122,7 +124,10 @@ endfunction()
 #   index.html             the page (web/index.html), which loads swarm.js;
 #   swarm.js, swarm.wasm   the target, named so whatever the target's name;
 #   manifest.webmanifest   what a browser installs (web/manifest.webmanifest);
-#   screenshot.png         the README's still, for a link's preview in a chat;
+#   screenshot.png         the README's still, for a link's preview in a chat, and the
+#                          manifest's wide screenshot;
+#   screenshot-narrow.png  the manifest's narrow one, cut from the still round the ring;
+#   LICENSE.txt            the licence (LICENSE);
 #   favicon.ico, swarm-192.png, swarm-512.png, swarm-maskable-192.png,
 #   swarm-maskable-512.png the icons (cmake/Icon.cmake): the page's, the manifest's, and the
 #                          maskable ones, which a phone crops to its own shape;
@@ -152,7 +157,8 @@ function(swarm_web_site target folder)
   set(SWARM_WEB_DESCRIPTION "A physics toy: circles and blocks swarm in a ring round your pointer or finger. Hold it down to widen the ring; add more of them with the keys or the buttons.")
   configure_file("${web}/index.html" "${folder}/index.html" @ONLY)
   configure_file("${web}/manifest.webmanifest" "${folder}/manifest.webmanifest" @ONLY)
-  set(pictures "${PROJECT_SOURCE_DIR}/docs/screenshot.png" "${SWARM_ICON_DIR}/favicon.ico")
+  set(still "${PROJECT_SOURCE_DIR}/docs/screenshot.png")
+  set(pictures "${still}" "${SWARM_ICON_DIR}/favicon.ico")
   foreach(name swarm-192 swarm-512 swarm-maskable-192 swarm-maskable-512)
     list(APPEND pictures "${SWARM_ICON_DIR}/${name}.png")
   endforeach()
@@ -167,6 +173,29 @@ function(swarm_web_site target folder)
     list(APPEND copied "${folder}/${name}")
     list(APPEND files "${name}")
   endforeach()
+  add_custom_command(OUTPUT "${folder}/LICENSE.txt"
+    COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${folder}/LICENSE.txt"
+    DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE"
+    VERBATIM)
+  list(APPEND copied "${folder}/LICENSE.txt")
+  list(APPEND files LICENSE.txt)
+  # The narrow screenshot, 600 x 720: the still's columns 470 to 1069, round the ring that
+  # scripts/screenshot.sh leaves about the pointer at (760, 380). rsvg-convert draws the still
+  # pixel for pixel into a page of that size (an image it may read lies beside the drawing),
+  # and writes no time into the PNG.
+  set(narrow_dir "${CMAKE_CURRENT_BINARY_DIR}/screenshot-narrow")
+  file(WRITE "${narrow_dir}/narrow.svg" [[<svg xmlns="http://www.w3.org/2000/svg" width="600" height="720">
+  <image href="screenshot.png" x="-470" y="0" width="1280" height="720"/>
+</svg>
+]])
+  add_custom_command(OUTPUT "${folder}/screenshot-narrow.png"
+    COMMAND ${CMAKE_COMMAND} -E copy "${still}" "${narrow_dir}/screenshot.png"
+    COMMAND "${SWARM_RSVG_CONVERT}" --output "${folder}/screenshot-narrow.png"
+            "${narrow_dir}/narrow.svg"
+    DEPENDS "${still}" "${narrow_dir}/narrow.svg"
+    VERBATIM)
+  list(APPEND copied "${folder}/screenshot-narrow.png")
+  list(APPEND files screenshot-narrow.png)
   add_custom_command(OUTPUT "${folder}/sw.js"
     COMMAND ${CMAKE_COMMAND} "-DFOLDER=${folder}" "-DTEMPLATE=${web}/sw.js"
             "-DVERSION=${PROJECT_VERSION}" "-DFILES=${files}"
@@ -175,4 +204,19 @@ function(swarm_web_site target folder)
             "${web}/sw.js" "${SWARM_CMAKE_DIR}/web_site_worker.cmake"
     VERBATIM)
   add_custom_target(${target}-site ALL DEPENDS "${folder}/sw.js")
+endfunction()
+
+# swarm_web_site_zip(target folder): the site of swarm_web_site(target folder) packed as
+# swarm-<version>-<folder's name>.zip beside it, under a folder swarm-<folder's name>.
+function(swarm_web_site_zip target folder)
+  get_filename_component(name "${folder}" NAME)
+  set(zip "${CMAKE_BINARY_DIR}/swarm-${PROJECT_VERSION}-${name}.zip")
+  find_program(SWARM_PYTHON3 python3 REQUIRED)
+  add_custom_command(OUTPUT "${zip}"
+    COMMAND "${SWARM_PYTHON3}" "${SWARM_CMAKE_DIR}/zip_folder.py" "${folder}" "${zip}"
+            "swarm-${name}" "${SWARM_SOURCE_DATE_EPOCH}"
+    DEPENDS "${folder}/sw.js" "${SWARM_CMAKE_DIR}/zip_folder.py" ${target}-site
+    COMMENT "Packing swarm-${PROJECT_VERSION}-${name}.zip"
+    VERBATIM)
+  add_custom_target(${target}-site-zip ALL DEPENDS "${zip}")
 endfunction()

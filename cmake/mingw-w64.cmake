@@ -14,8 +14,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The C and C++ runtimes (and winpthreads, which std::thread uses) linked in: the program runs
-# on a Windows machine with nothing installed beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# on a Windows machine with nothing installed beside it. No time stamp in the PE header (nor
+# the checksum that follows from it): the same sources make the same program.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
+# Debian's sources of the libraries (scripts/windows.sh fetches them; the package check reads
+# this from the cache): their place is kept out of what is built from them.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SWARM_WINDOWS_SOURCES_DIR)
+if(SWARM_WINDOWS_SOURCES_DIR)
+  set(CMAKE_C_FLAGS_INIT "-ffile-prefix-map=${SWARM_WINDOWS_SOURCES_DIR}=sources")
+  set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=${SWARM_WINDOWS_SOURCES_DIR}=sources")
+endif()
 # printf and its kin from MinGW-w64 rather than msvcrt.dll, whose formats lack C99's (%zu,
 # %lld): log lines read as they do elsewhere.
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)

@@ -3,7 +3,8 @@
 #   deps.sh [GROUP...]          installs those of "build" and of the groups named that are
 #                               missing, through sudo when not root (run.sh names none,
 #                               test.sh names "test", "package", "web" and "windows",
-#                               windows.sh "windows", package.sh "package");
+#                               windows.sh "windows", package.sh "package", release.sh
+#                               "release" and "web");
 #   deps.sh --list [GROUP...]   prints the same packages, one a line, and installs nothing.
 # Where they cannot be installed (no apt-get, no network, not root and no sudo) it names the
 # missing ones in one line on standard error and exits 1.
@@ -46,21 +47,22 @@ group_test=(
 )
 # The web build (scripts/web.sh, and the browser tests of scripts/test.sh): Emscripten with
 # its clang, lld and binaryen; dpkg-dev for apt-get source (scripts/web-sources.sh); Node.js
-# and npm for emcc and the tests; Chromium to run them in; python3 for emcc itself.
+# and npm for emcc and the tests; Chromium to run them in; python3 for emcc itself and the
+# site's zip (cmake/zip_folder.py).
 # shellcheck disable=SC2034
 group_web=(
   emscripten:em++ clang-14:clang++-14 lld-14:wasm-ld-14 binaryen:wasm-opt
   nodejs:node dpkg-dev:dpkg-source python3 chromium
 )
 # The Windows build (scripts/windows.sh, and the Windows pass of scripts/test.sh): MinGW-w64's
-# cross compilers (their posix variants) and binutils, dpkg-dev for apt-get source; Wine to
-# run the program and its tests. Wine's recommends would upgrade Mesa, and every group is
-# installed without recommends.
+# cross compilers (their posix variants) and binutils, dpkg-dev for apt-get source, python3 for
+# the zip (cmake/zip_folder.py); Wine to run the program and its tests. Wine's recommends
+# would upgrade Mesa, and every group is installed without recommends.
 # shellcheck disable=SC2034
 group_windows=(
   g++-mingw-w64-x86-64:x86_64-w64-mingw32-g++-posix
   binutils-mingw-w64-x86-64:x86_64-w64-mingw32-objdump
-  dpkg-dev:dpkg-source wine wine64:/usr/lib/wine/wine64
+  dpkg-dev:dpkg-source python3 wine wine64:/usr/lib/wine/wine64
 )
 # The Debian package (scripts/package.sh): dpkg-dev for dpkg-buildflags and dpkg-shlibdeps,
 # which CPack's DEB generator runs for the package's Depends.
@@ -74,6 +76,10 @@ command -v npm >/dev/null 2>&1 || group_web+=(npm)
 group_bench=(gnuplot-nox:gnuplot)
 # shellcheck disable=SC2034
 group_docs=(ffmpeg gifsicle)
+# A release (scripts/release.sh), which builds with the package, windows and web groups: git,
+# which tells a clean checkout.
+# shellcheck disable=SC2034
+group_release=(git)
 
 list=false
 if [[ "${1:-}" == "--list" ]]; then

@@ -4,11 +4,17 @@
 # hardening) and packs it with CPack's DEB generator (cmake/Package.cmake) into
 #   build-deb/<package>_<version>_<architecture>.deb
 # whose path it prints last. SWARM_DEB_BUILD_DIR picks another build folder; extra arguments go
-# to cmake's configure.
+# to cmake's configure. The same commit gives the same package, byte for byte, wherever and
+# whenever it is built (docs/release.md): its files are dated by the changelog (or by
+# SOURCE_DATE_EPOCH where it is set), and made readable by all whatever the caller's umask.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${SWARM_DEB_BUILD_DIR:-$root/build-deb}"
+build="$(realpath -m -- "${SWARM_DEB_BUILD_DIR:-$root/build-deb}")"
+umask 022
 "$root/scripts/deps.sh" package
+# dpkg-buildflags maps the folder it runs in to "." in what is compiled: the checkout's, as
+# the build's own maps do (cmake/Release.cmake), not the caller's.
+cd "$root"
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)"

@@ -3,10 +3,13 @@
 # fetches Debian's sources of GLFW, GLEW and Box2D (scripts/web-sources.sh), builds them
 # static with MinGW-w64 (cmake/mingw-w64.cmake) and then
 #   build-windows/app/swarm.exe          the program, Release, needing no DLL beyond Windows';
-#   build-windows/swarm-VERSION-windows.zip   the program, how to run it, the licences linked
-#                                             in (VERSION the project's, 1.0.0).
-# SWARM_WINDOWS_BUILD_DIR picks another build folder. Extra arguments go to the program's
-# cmake configure.
+#   build-windows/swarm-VERSION-windows.zip   the program, how to run it, its licence and
+#                                             those of what is linked in (VERSION the
+#                                             project's, 1.0.0).
+# The same commit gives the same zip, byte for byte, wherever and whenever it is built
+# (docs/release.md). SWARM_WINDOWS_BUILD_DIR picks another build folder, SWARM_WINDOWS_SOURCES_DIR
+# where Debian's sources of the libraries are kept. Extra arguments go to the program's cmake
+# configure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_WINDOWS_BUILD_DIR:-$root/build-windows}"
@@ -27,7 +30,7 @@ dependency() {
   [[ -f "$prefix/lib/$archive" ]] && return 0
   echo "windows: building $name"
   cmake -S "$dir" -B "$build/deps/$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DSWARM_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DSWARM_WINDOWS_PREFIX="$prefix" -DSWARM_WINDOWS_SOURCES_DIR="$sources" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_SHARED_LIBS=OFF "$@" >"$build/deps/$name.log" 2>&1 &&
     cmake --build "$build/deps/$name" -j"$jobs" >>"$build/deps/$name.log" 2>&1 &&
     cmake --install "$build/deps/$name" >>"$build/deps/$name.log" 2>&1 || {
@@ -53,9 +56,11 @@ cmake --build "$build" -j"$jobs"
 package="$build/package/swarm"
 rm -rf "$build/package"
 mkdir -p "$package/licences"
-# Without its symbols: half the size (the build's own copy keeps them, for profilers).
-x86_64-w64-mingw32-strip -o "$package/swarm.exe" "$build/app/swarm.exe"
+# Without its symbols: half the size (the build's own copy keeps them, for profilers). Its
+# header's time kept (-p), which the link left out: strip would write the time of day there.
+x86_64-w64-mingw32-strip -p -o "$package/swarm.exe" "$build/app/swarm.exe"
 cp "$root/docs/windows/README.txt" "$package/README.txt"
+cp "$root/LICENSE" "$package/licences/swarm.txt"
 cp "$(source_of glfw3)/LICENSE.md" "$package/licences/GLFW.txt"
 cp "$(source_of glew)/LICENSE.txt" "$package/licences/GLEW.txt"
 cp "$(source_of box2d)/LICENSE" "$package/licences/Box2D.txt"
@@ -63,8 +68,9 @@ cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$package/licences/MinGW-w64-ru
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$package/licences/GCC-runtime-libstdc++.txt"
 # Text files for Notepad: CRLF line ends, the last line's too (Box2D's licence has none).
 for f in "$package/README.txt" "$package"/licences/*.txt; do sed -i -e 's/\r*$/\r/' -e '$a\' "$f"; done
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")"
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+version="$(cached CMAKE_PROJECT_VERSION)"
 zip="$build/swarm-$version-windows.zip"
 rm -f "$build"/swarm-*windows.zip
-(cd "$build/package" && cmake -E tar cf "$zip" --format=zip swarm)
+python3 "$root/cmake/zip_folder.py" "$package" "$zip" swarm "$(cached SWARM_SOURCE_DATE_EPOCH)"
 echo "windows: built $build/app/swarm.exe and $zip"

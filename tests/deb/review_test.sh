@@ -5,9 +5,15 @@
 #   entries    desktop-file-validate and appstreamcli validate --no-net have nothing to say of
 #              the desktop entry and the metainfo, which name each other, the program and the
 #              icon that the package installs;
-#   manual     the section-6 manual page renders without a warning and says what a user needs;
-#   contents   the package holds what Debian's policy for a game puts where, nothing else, and
-#              its Depends are dpkg-shlibdeps' for the program.
+#   manual     the section-6 manual page renders without a warning and says what a user needs:
+#              every key of the README's table, the installed desktop entry, where to report
+#              bugs, who wrote it, and the changelog's date;
+#   contents   the package holds what Debian's policy for a game puts where, nothing else, its
+#              copyright gives the licence of LICENSE, and its Depends are dpkg-shlibdeps' for
+#              the program;
+#   icons ICON_DIR   the theme's PNGs are their folders' sizes, 16 px drawn from its own drawing,
+#              and the web's maskable ones (in ICON_DIR, the package build's rendered icons)
+#              cream to their corners.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=tests/packages/cases.sh
@@ -27,6 +33,17 @@ only() {
 entry="$(only 'usr/share/applications/*.desktop')"
 metainfo="$(only 'usr/share/metainfo/*.metainfo.xml')"
 key() { sed -n "s/^$1=//p" "$entry"; }
+root="$(cd "$here/../.." && pwd)"
+changelog="$tree/usr/share/doc/$name/changelog.gz"
+# The changelog's entries as dpkg reads them, one "VERSION YYYY-MM-DD" a line, newest first:
+# the day as the entry writes it, in its own zone.
+releases() {
+  zcat "$changelog" >"$work/changelog.txt"
+  dpkg-parsechangelog -l "$work/changelog.txt" --all --format rfc822 | awk '
+    /^Version: / { version = $2 }
+    /^Date: / { print version, $3, $4, $5 }' |
+    while read -r v d m y; do echo "$v $(date -u -d "$d $m $y" +%F)"; done
+}
 
 case "$review" in
 lintian)
@@ -34,6 +51,7 @@ lintian)
   case_begin "lintian reports no error and no warning" lintian --fail-on error,warning --info "$deb"
   status_is 0
   grep -E '^[EW]: ' "$work/out" && case_fails_because "lintian tagged errors or warnings"
+  grep -E '^[EWIPX]: .*copyright' "$work/out" && case_fails_because "lintian tagged the copyright"
   case_end
   ;;
 entries)
@@ -64,6 +82,7 @@ entries)
   [[ "$(key Categories)" == "Game;Simulation;" ]] ||
     case_fails_because "Categories=$(key Categories)"
   [[ -n "$(key StartupWMClass)" ]] || case_fails_because "no StartupWMClass"
+  [[ "$(key Terminal)" == false ]] || case_fails_because "Terminal=$(key Terminal): the menu would open a terminal"
   [[ -n "$(key Keywords)" && -n "$(key Comment)" ]] || case_fails_because "no Keywords or Comment"
   case_end
 
@@ -72,8 +91,16 @@ entries)
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     case_fails_because "it launches no $id.desktop"
   grep -q "<binary>$name</binary>" "$metainfo" || case_fails_because "it provides no $name"
-  grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"" "$metainfo" ||
-    case_fails_because "no release $version with its date"
+  sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' "$metainfo" >"$work/listed"
+  releases >"$work/changelog"
+  [[ "$(head -1 "$work/changelog")" == "$version "* ]] || case_fails_because "the changelog's first entry is not $version"
+  diff "$work/changelog" "$work/listed" >"$work/diff" ||
+    case_fails_because "its releases are not the changelog's (version and day): $(tr '\n' ' ' <"$work/diff")"
+  grep -q '<project_license>MIT</project_license>' "$metainfo" || case_fails_because "no project_license MIT"
+  grep -q '<developer_name>[^<]' "$metainfo" || case_fails_because "no developer_name"
+  grep -q '<screenshot type="default">' "$metainfo" && grep -q '<caption>[^<]' "$metainfo" &&
+    grep -q '<image type="source" width="1280" height="720">https://[^<]*\.png</image>' "$metainfo" ||
+    case_fails_because "no default screenshot of 1280 x 720 with a caption at an https address"
   grep -q '<content_rating type="oars-1.1"' "$metainfo" || case_fails_because "no content rating"
   for key in '<li>c ' '<li>b ' '<li>t ' '<li>Escape '; do
     grep -q "$key" "$metainfo" || case_fails_because "the description names no key ${key#<li>}"
@@ -91,10 +118,27 @@ manual)
   case_begin "the manual page says what it is, its keys, its exit status and what it needs" \
     env LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page"
   status_is 0
-  for wanted in "^NAME" "^ +$name - " "^KEYS" "^ +Escape" "^EXIT STATUS" "^ +1 " "OpenGL 2\\.1"; do
+  for wanted in "^NAME" "^ +$name - " "^KEYS" "^EXIT STATUS" "^ +1 " "OpenGL 2\\.1" "^BUGS" \
+    "^AUTHOR" "^SEE ALSO"; do
     grep -Eq -- "$wanted" "$work/out" || case_fails_because "no line matches /$wanted/"
   done
   grep -q "^${name^^}(6)" "$work/out" || case_fails_because "its header names no section 6"
+  # The keys of the README's table ("| `c` | ..." and "| Escape | ..."), each a tag of KEYS.
+  mapfile -t keys < <(sed -n '/^| key |/,/^$/s/^| `\{0,1\}\([^ `|]*\)`\{0,1\} |.*/\1/p' "$root/README.md" |
+    grep -v -e '^key$' -e '^-*$')
+  ((${#keys[@]} >= 4)) || case_fails_because "the README's table of keys has ${#keys[@]} keys"
+  sed -n '/^KEYS/,/^[A-Z]/p' "$work/out" >"$work/keys"
+  for key in "${keys[@]}"; do
+    grep -Eq "^ {7}$key\b" "$work/keys" || case_fails_because "KEYS has no entry for $key"
+  done
+  installed="/usr/share/applications/$(basename "$entry")"
+  sed -n '/^SEE ALSO/,$p' "$work/out" | grep -qF "$installed" ||
+    case_fails_because "SEE ALSO does not name $installed, the desktop entry installed"
+  grep -Eq "@|<[^>]+@[^>]+>" <(sed -n '/^BUGS/,/^[A-Z]/p' "$work/out") ||
+    case_fails_because "BUGS gives no address to report them to"
+  day="$(releases | head -1 | cut -d' ' -f2)"
+  [[ -n "$day" ]] && tail -1 "$work/out" | grep -q " $day " ||
+    case_fails_because "its date is not the changelog's, ${day:-which dpkg-parsechangelog did not read}"
   case_end
   ;;
 contents)
@@ -118,6 +162,21 @@ contents)
     case_fails_because "the changelog does not begin with $name ($version)"
   case_end
 
+  copyright="$tree/usr/share/doc/$name/copyright"
+  case_begin "the copyright gives swarm's files the licence of LICENSE, and says where they come from" true
+  grep -q '^Source: https://' "$copyright" || case_fails_because "no Source: address"
+  awk '/^Files: \*$/ { files = 1 } files && /^License:/ { print; exit }' "$copyright" |
+    grep -qx 'License: Expat' || case_fails_because "Files: * is not License: Expat"
+  # The stand-alone paragraph's text: LICENSE's from the permission on, each line indented by
+  # a space and an empty one written " .", as the format wants.
+  awk '/^License: Expat$/ { n++; next } n == 2 && /^ / { print } n == 2 && !/^ / { exit }' "$copyright" \
+    >"$work/licence"
+  sed -n '/^Permission/,$p' "$root/LICENSE" | sed -e 's/^$/./' -e 's/^/ /' | diff - "$work/licence" >"$work/diff" ||
+    case_fails_because "its Expat text is not LICENSE's: $(head -3 "$work/diff" | tr '\n' ' ')"
+  grep -q '^Copyright: 2026 the swarm developers$' "$copyright" ||
+    case_fails_because "no Copyright: 2026 the swarm developers"
+  case_end
+
   # dpkg-shlibdeps reads the package's control file from debian/control.
   mkdir -p "$work/shlibs/debian"
   printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$name" "$name" >"$work/shlibs/debian/control"
@@ -127,6 +186,44 @@ contents)
   found="$(sed -n 's/^shlibs:Depends=//p' "$work/out")"
   [[ -n "$found" && "$found" == "$(dpkg-deb -f "$deb" Depends)" ]] ||
     case_fails_because "Depends: $(dpkg-deb -f "$deb" Depends), dpkg-shlibdeps: $found"
+  case_end
+  ;;
+icons)
+  icons="${3:?usage: review_test.sh DEB icons ICON_DIR}"
+  theme="$tree/usr/share/icons/hicolor"
+  # compare's count of the pixels that differ (to standard error), or the error it says.
+  differing() { compare -metric AE "$1" "$2" null: 2>&1; }
+  case_begin "each PNG of the theme is its folder's size" true
+  for png in "$theme"/*x*/apps/"$name".png; do
+    size="$(basename "$(dirname "$(dirname "$png")")")"
+    [[ "$(identify -format %wx%h "$png")" == "$size" ]] || case_fails_because "$size is $(identify -format %wx%h "$png")"
+  done
+  case_end
+
+  # The 16 px icon is drawn for the pixel grid; the large drawing scaled down is a blur.
+  rsvg-convert --width 16 --height 16 --output "$work/own.png" "$root/icon/swarm-16.svg"
+  rsvg-convert --width 16 --height 16 --stylesheet "$root/icon/small.css" --output "$work/large.png" \
+    "$root/icon/swarm.svg"
+  case_begin "the 16 px icon is the 16 px drawing's" differing "$theme/16x16/apps/$name.png" "$work/own.png"
+  [[ "$(cat "$work/out")" == 0 ]] || case_fails_because "$(cat "$work/out") of its pixels differ from icon/swarm-16.svg's"
+  [[ "$(differing "$theme/16x16/apps/$name.png" "$work/large.png")" != 0 ]] ||
+    case_fails_because "it is the large drawing's too: the test cannot tell them apart"
+  case_end
+
+  # A phone crops the maskable icons to its own shape: their corners are what it shows at the
+  # edge, which must be the tile's cream, opaque; the others are transparent there.
+  corner() { convert "$1" -crop 1x1+0+0 -depth 8 txt:- | sed -n 's/.* \(#[0-9A-F]\{6,8\}\) .*/\1/p'; }
+  # The sketch's background, which the tile is.
+  cream="$(sed -n 's/.*backgroundColor = 0x\([0-9A-Fa-f]\{6\}\);.*/\1/p' "$root/app/SwarmSettings.h")"
+  case_begin "the maskable icons are opaque cream to their corners, the others transparent there" true
+  for size in 192 512; do
+    for png in "$icons/swarm-maskable-$size.png"; do
+      [[ "$(identify -format %wx%h "$png")" == "${size}x$size" ]] || case_fails_because "$png is not $size px"
+      [[ "$(corner "$png")" =~ ^#${cream^^}(FF)?$ ]] || case_fails_because "$(basename "$png")'s corner is $(corner "$png")"
+    done
+    [[ "$(corner "$icons/swarm-$size.png")" =~ ^#[0-9A-F]{6}00$ ]] ||
+      case_fails_because "swarm-$size.png's corner is $(corner "$icons/swarm-$size.png"), not transparent"
+  done
   case_end
   ;;
 *)
