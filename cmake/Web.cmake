@@ -211,7 +211,8 @@ endfunction()
 function(swarm_web_site_zip target folder)
   get_filename_component(name "${folder}" NAME)
   set(zip "${CMAKE_BINARY_DIR}/swarm-${PROJECT_VERSION}-${name}.zip")
-  find_program(SWARM_PYTHON3 python3 REQUIRED)
+  # Debian's (scripts/deps.sh), not another that comes first on the PATH.
+  find_program(SWARM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
   add_custom_command(OUTPUT "${zip}"
     COMMAND "${SWARM_PYTHON3}" "${SWARM_CMAKE_DIR}/zip_folder.py" "${folder}" "${zip}"
             "swarm-${name}" "${SWARM_SOURCE_DATE_EPOCH}"

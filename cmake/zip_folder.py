@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """zip_folder.py FOLDER ZIP NAME EPOCH: packs FOLDER into ZIP, under a top folder NAME.
 
 The same files give the same bytes whoever packs them, wherever, whenever and with whatever

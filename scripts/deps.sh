@@ -63,6 +63,7 @@ group_windows=(
   g++-mingw-w64-x86-64:x86_64-w64-mingw32-g++-posix
   binutils-mingw-w64-x86-64:x86_64-w64-mingw32-objdump
   dpkg-dev:dpkg-source python3 wine wine64:/usr/lib/wine/wine64
+  libxml2-utils:xmllint # the program's manifest read as XML (tests/windows)
 )
 # The Debian package (scripts/package.sh): dpkg-dev for dpkg-buildflags and dpkg-shlibdeps,
 # which CPack's DEB generator runs for the package's Depends.

@@ -12,7 +12,9 @@
 #                     a fixed number of inputs (its ctest tests);
 #   build-web-test/   the web build (emcmake), its tests with node --test in tests/web;
 #   build-windows/    the Windows build (scripts/windows.sh), its tests (label "windows" of
-#                     build-test) running its programs under Wine.
+#                     build-test) running its programs under Wine;
+# and last the release made of the three builds' artefacts, each also built again from a copy
+# of the checkout elsewhere to the same bytes (label "release" of build-test, tests/release).
 # Warnings are errors in all five. Extra arguments go to both ctest runs. Ends with the
 # summaries and fails when any pass does.
 set -euo pipefail
@@ -23,7 +25,7 @@ fuzz_build="${SWARM_TEST_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 web_build="${SWARM_TEST_WEB_BUILD_DIR:-$root/build-web-test}"
 # The groups of scripts/deps.sh that this command installs; the package check holds both
 # builds to them (and to what they pull in).
-deps_groups=(test package web windows)
+deps_groups=(test package web windows release)
 "$root/scripts/deps.sh" "${deps_groups[@]}"
 
 configure_and_build() {
@@ -35,7 +37,7 @@ configure_and_build() {
     -DSWARM_DEPS_GROUPS="${deps_groups[*]}" "$@" ${SWARM_CMAKE_ARGS:-} >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
-configure_and_build "$build" Release
+configure_and_build "$build" Release -DSWARM_WEB_BUILD_DIR="$web_build"
 # The benchmarks are for the plain build's speed; instrumented they would measure nothing.
 configure_and_build "$asan_build" RelWithDebInfo -DSWARM_SANITIZE=ON -DSWARM_BUILD_BENCH=OFF
 
@@ -54,7 +56,7 @@ run_tests() {
 }
 
 plain_status=0
-run_tests "$build" -LE windows "$@" || plain_status=$?
+run_tests "$build" -LE 'windows|release' "$@" || plain_status=$?
 
 # Reports from swarm's code end the test (halt_on_error, and -fno-sanitize-recover at build
 # time); scripts/lsan.supp holds the few leaks proven to be the GL driver's. The environment
@@ -139,6 +141,11 @@ mkdir -p "$windows_build"
 windows_status=0
 (windows_pass) 2>&1 | tee "$windows_build/windows-test.log" || windows_status=$?
 
+echo "== Release tests in $build"
+release_status=0
+(cd "$build" && ctest --output-on-failure -L release) 2>&1 | tee "$build/release-test.log" ||
+  release_status=$?
+
 echo
 echo "== Summary of $web_build"
 grep -E '^ℹ (tests|pass|fail|cancelled) ' "$web_build/web-test.log" ||
@@ -147,7 +154,11 @@ echo
 echo "== Summary of $windows_build"
 grep -E '^[0-9]+% tests passed, ' "$windows_build/windows-test.log" ||
   echo "The Windows build or its tests stopped early: see $windows_build/windows-test.log"
+echo
+echo "== Summary of the release tests"
+grep -E '^[0-9]+% tests passed, ' "$build/release-test.log" ||
+  echo "The release tests stopped early: see $build/release-test.log"
 if ((plain_status != 0 || asan_status != 0 || fuzz_status != 0 || web_status != 0 ||
-  windows_status != 0)); then
+  windows_status != 0 || release_status != 0)); then
   exit 1
 fi

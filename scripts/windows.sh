@@ -72,5 +72,5 @@ cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 version="$(cached CMAKE_PROJECT_VERSION)"
 zip="$build/swarm-$version-windows.zip"
 rm -f "$build"/swarm-*windows.zip
-python3 "$root/cmake/zip_folder.py" "$package" "$zip" swarm "$(cached SWARM_SOURCE_DATE_EPOCH)"
+/usr/bin/python3 "$root/cmake/zip_folder.py" "$package" "$zip" swarm "$(cached SWARM_SOURCE_DATE_EPOCH)"
 echo "windows: built $build/app/swarm.exe and $zip"

@@ -88,9 +88,10 @@ after(async () => {
 describe('the site', () => {
   test('served from a sub-path it starts the toy, asks only for its own files there, and holds only them', async () => {
     const names = readdirSync(folder).sort();
-    assert.deepEqual(names, ['favicon.ico', 'index.html', 'manifest.webmanifest', 'screenshot.png',
-                             'sw.js', 'swarm-192.png', 'swarm-512.png', 'swarm-maskable-192.png',
-                             'swarm-maskable-512.png', 'swarm.js', 'swarm.wasm']);
+    assert.deepEqual(names, ['LICENSE.txt', 'favicon.ico', 'index.html', 'manifest.webmanifest',
+                             'screenshot-narrow.png', 'screenshot.png', 'sw.js', 'swarm-192.png',
+                             'swarm-512.png', 'swarm-maskable-192.png', 'swarm-maskable-512.png',
+                             'swarm.js', 'swarm.wasm']);
     assert.deepEqual(Object.keys(siteOf(folder).files).sort(), names.filter((n) => n !== 'sw.js'),
                      'the worker does not keep every file of the folder');
     // Addresses written in the page and the manifest: none starts at a host's root or names
@@ -100,6 +101,7 @@ describe('the site', () => {
     const written = [
       ...[...page.matchAll(/\b(?:src|href|content)="([^"\s]*[./][^"\s]*)"/g)].map((m) => m[1]),
       manifest.start_url, manifest.scope, manifest.id, ...manifest.icons.map((i) => i.src),
+      ...manifest.screenshots.map((i) => i.src),
     ];
     assert.ok(written.includes('manifest.webmanifest') && written.includes('screenshot.png'), written.join(' '));
     assert.deepEqual(written.filter((a) => /^(\/|[a-z][a-z0-9+.-]*:(?!,$))/i.test(a)), [], 'absolute addresses');
@@ -155,11 +157,11 @@ describe('the site', () => {
 describe('the site kept by the browser', () => {
   // What the browser needs to offer to install the page (its own checks, which also fetch
   // the manifest's icons), and what the installed toy shows of itself.
-  test('Chromium finds it installable, and the manifest\'s icons load at their sizes', () => afterAVisit(async ({ page, server }) => {
+  test('Chromium finds it installable, and the manifest\'s icons and screenshots load at their sizes', () => afterAVisit(async ({ page, server }) => {
     const cdp = await page.createCDPSession();
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     assert.deepEqual(installabilityErrors, []);
-    const { url, errors, data } = await cdp.send('Page.getAppManifest');
+    const { url, errors, data, manifest: parsed } = await cdp.send('Page.getAppManifest');
     assert.equal(url, `${server.url}manifest.webmanifest`);
     assert.deepEqual(errors, []);
     const manifest = JSON.parse(data);
@@ -167,15 +169,22 @@ describe('the site kept by the browser', () => {
     assert.deepEqual([manifest.name, manifest.short_name, manifest.display], ['swarm', 'swarm', 'standalone']);
     assert.deepEqual([at(manifest.start_url), at(manifest.scope)], [server.url, server.url]);
     assert.deepEqual([manifest.background_color, manifest.theme_color], ['#fdefc2', '#fdefc2']);
-    const icons = await page.evaluate(async (icons, base) => Promise.all(icons.map(async (icon) => {
-      const response = await fetch(new URL(icon.src, base));
+    const pictures = await page.evaluate(async (pictures, base) => Promise.all(pictures.map(async (picture) => {
+      const response = await fetch(new URL(picture.src, base));
       const bitmap = await createImageBitmap(await response.blob());
-      return { ...icon, status: response.status, drawn: `${bitmap.width}x${bitmap.height}` };
-    })), manifest.icons, url);
-    for (const icon of icons) {
-      assert.equal(icon.status, 200, icon.src);
-      assert.equal(icon.drawn, icon.sizes, `${icon.src} is ${icon.drawn}, not ${icon.sizes}`);
+      return { ...picture, status: response.status, drawn: `${bitmap.width}x${bitmap.height}` };
+    })), [...manifest.icons, ...manifest.screenshots], url);
+    for (const picture of pictures) {
+      assert.equal(picture.status, 200, picture.src);
+      assert.equal(picture.drawn, picture.sizes, `${picture.src} is ${picture.drawn}, not ${picture.sizes}`);
     }
+    const icons = pictures.slice(0, manifest.icons.length);
+    // The richer install dialog shows the screenshots of its form, as Chromium reads the
+    // manifest: a desktop's the wide ones, wider than high, a phone's the narrow ones.
+    const shapes = (form) => (parsed?.screenshots ?? []).filter((p) => p.formFactor === form && p.label)
+      .map((p) => p.image.sizes.split('x').map(Number));
+    assert.ok(shapes('kWide').length > 0 && shapes('kWide').every(([w, h]) => w > h), JSON.stringify(parsed?.screenshots));
+    assert.ok(shapes('kNarrow').length > 0 && shapes('kNarrow').every(([w, h]) => w < h), JSON.stringify(parsed?.screenshots));
     const sizes = (purpose) => icons.filter((i) => (i.purpose ?? 'any').split(' ').includes(purpose)).map((i) => i.sizes);
     assert.ok(sizes('any').includes('192x192') && sizes('any').includes('512x512'), JSON.stringify(icons));
     assert.ok(sizes('maskable').length > 0, JSON.stringify(icons));

@@ -674,6 +674,40 @@ TEST(WindowsBuild, ItsResourcesHoldTheIconAtEverySizeAndTheVersion) {
     EXPECT_EQ(fixed, version);
 }
 
+// The application manifest Windows reads before the program runs: aware of each monitor's
+// scale (so that at 125 or 150 % Windows does not stretch a blurred window), and the
+// systems it was written for. Wine cannot show its effect: GLFW asks for the same awareness
+// when it starts, and Wine scales nothing. A manifest that is not well-formed XML stops a
+// program from starting on Windows.
+TEST(WindowsBuild, ItsManifestMakesItAwareOfEachMonitorsScale) {
+    ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
+    const std::string listed = commandOutput("wrestool -l '" + program + "'");
+    ASSERT_TRUE(std::regex_search(listed, std::regex("--type=24 --name=1 "))) << "no manifest:\n"
+                                                                              << listed;
+    const std::string manifest =
+        commandOutput("wrestool -x --raw --type=24 --name=1 '" + program + "'");
+    for (const char* wanted :
+         {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+          "PerMonitorV2, PerMonitor</dpiAwareness>",
+          "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm"
+          "</dpiAware>",
+          "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", // 10 and 11
+          "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>", // 7
+          "<requestedExecutionLevel level=\"asInvoker\""}) {
+        EXPECT_NE(manifest.find(wanted), std::string::npos) << "no " << wanted << " in:\n"
+                                                            << manifest;
+    }
+    char path[] = "/tmp/swarm-manifest-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, manifest.data(), manifest.size()), static_cast<ssize_t>(manifest.size()));
+    ::close(fd);
+    const std::string parsed =
+        commandOutput("xmllint --noout " + std::string(path) + " 2>&1; echo $?");
+    ::unlink(path);
+    EXPECT_EQ(parsed, "0\n") << "not well-formed:\n" << parsed << manifest;
+}
+
 // Notepad before Windows 10 (1809) shows a text whose lines end in a bare LF as one line.
 TEST(WindowsBuild, EveryTextInTheArchiveEndsItsLinesWithCrlf) {
     const std::string zip = build + "/swarm-" + version + "-windows.zip";
@@ -715,8 +749,8 @@ TEST(WindowsBuild, TheArchiveHoldsTheProgramItsReadmeAndTheLicences) {
     const std::vector<std::string> listed = linesOf(commandOutput("cmake -E tar tf '" + zip + "'"));
     const std::set<std::string> entries(listed.begin(), listed.end());
     for (const char* wanted :
-         {"swarm/swarm.exe", "swarm/README.txt", "swarm/licences/GLFW.txt",
-          "swarm/licences/GLEW.txt", "swarm/licences/Box2D.txt",
+         {"swarm/swarm.exe", "swarm/README.txt", "swarm/licences/swarm.txt",
+          "swarm/licences/GLFW.txt", "swarm/licences/GLEW.txt", "swarm/licences/Box2D.txt",
           "swarm/licences/MinGW-w64-runtime.txt", "swarm/licences/GCC-runtime-libstdc++.txt"}) {
         EXPECT_TRUE(entries.count(wanted)) << wanted << " not in the archive:\n" << join(listed);
     }
