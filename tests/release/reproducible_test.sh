@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # reproducible_test.sh KIND ARTEFACT: ARTEFACT, made by the test command's own build, is the
-# same bytes as the one a second build makes from a copy of the checkout at another path,
-# into another build folder, later, in another time zone whose date is not today's, with
-# another umask (077), and with no SOURCE_DATE_EPOCH: the build finds its own date. KIND:
+# same bytes as the one a second build makes from a copy of the checkout at another path (on
+# another file system where there is one), into another build folder, later, in another time
+# zone whose date is not today's, with another umask (077), and with no SOURCE_DATE_EPOCH: the
+# build finds its own date. KIND:
 #   deb       the Debian package (scripts/package.sh);
 #   windows   the Windows zip (scripts/windows.sh), from a copy of the fetched sources too;
 #   site      the site's zip (the web build, emcmake), likewise.
@@ -18,9 +19,16 @@ kind="${1:?usage: reproducible_test.sh deb|windows|site ARTEFACT}"
 first="${2:?usage: reproducible_test.sh deb|windows|site ARTEFACT}"
 [[ -f "$first" ]] || { echo "no $first: the test command's build makes it" >&2; exit 2; }
 
+# The second build on another file system where there is one (/dev/shm's memory, whose
+# folders list their files in another order than the disk's), the first being the disk's.
+elsewhere="$work"
+if [[ -d /dev/shm && -w /dev/shm ]] && shm="$(mktemp -d /dev/shm/swarm-reproducible-XXXXXX)"; then
+  elsewhere="$shm"
+  trap 'rm -rf "$work" "$shm"' EXIT
+fi
 # The checkout as it stands (the first build was made of it), and the fetched sources where
 # the build reads them.
-copy="$work/elsewhere/a/longer/path/swarm-copy"
+copy="$elsewhere/a/longer/path/swarm-copy"
 copy_checkout "$copy"
 case "$kind" in
 windows) sources=windows-sources ;;
@@ -35,7 +43,7 @@ fi
 # Of two zones 26 hours apart, the one whose date is not the local one now.
 zone=Etc/GMT+12
 [[ "$(TZ=$zone date +%F)" == "$(date +%F)" ]] && zone=Etc/GMT-14
-build="$work/out-of-tree-$kind"
+build="$elsewhere/out-of-tree-$kind"
 # In a shell of its own: the umask and the zone are the second build's only.
 second_build() (
   umask 077
