@@ -1,8 +1,8 @@
 # The desktop program installed as Debian's policy wants a game (scripts/package.sh builds the
 # package): the program in games/ under its own name (SWARM_APP_ID), a desktop entry, the icon
 # in the hicolor theme, AppStream metainfo, a manual page in section 6, and the copyright and
-# changelog in share/doc; and CPack's DEB generator, which packs what `cmake --install` puts
-# there, with Depends found by dpkg-shlibdeps. Linux desktop builds only.
+# changelog in share/doc; and the package's control file, with which scripts/package.sh packs
+# what `cmake --install` puts there. Linux desktop builds only.
 #
 # The files written from packaging/*.in at configure time lie in SWARM_PACKAGING_DIR, the desktop
 # entry as ${SWARM_PACKAGING_DIR}/${SWARM_DESKTOP_ID}.desktop, for the tests.
@@ -68,7 +68,9 @@ endforeach()
 add_custom_target(swarm_packaging ALL DEPENDS ${compressed})
 
 # What `cmake --install` puts where: the program under its installed name, stripped with
-# --strip as Debian's dh_strip would.
+# --strip as Debian's dh_strip would; the folders it makes readable by all, whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(PROGRAMS "$<TARGET_FILE:swarm>" DESTINATION games RENAME ${SWARM_APP_ID})
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
@@ -90,31 +92,6 @@ foreach(size IN LISTS SWARM_ICON_SIZES)
           RENAME ${SWARM_APP_ID}.png)
 endforeach()
 
-# The package.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME ${SWARM_APP_ID})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "${SWARM_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "circles and blocks that swarm round the mouse pointer")
-# The extended description: CPack puts the summary first and indents each line.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A physics toy: one window holds a weightless Box2D world with 100 circles and
-100 rectangles of random size that swarm round the mouse pointer, pushed away
-inside 200 pixels (300 while a mouse button is held) and pulled in from
-farther out, so that they settle in a ring. The keys c and b add a circle and
-a rectangle at the pointer, t toggles full screen.
-
-It needs a display with OpenGL 2.1.")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # <package>_<version>_<architecture>.deb
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
-set(CPACK_STRIP_FILES ON)
-# The files' dates in the package, and the package's own, are the release's, as Debian's
-# builds date them: CPack takes SOURCE_DATE_EPOCH from its environment, which this file,
-# read by cpack before it packs, sets where the caller has not.
-configure_file("${source}/cpack_dates.cmake.in" "${SWARM_PACKAGING_DIR}/cpack_dates.cmake" @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE "${SWARM_PACKAGING_DIR}/cpack_dates.cmake")
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-include(CPack)
+# The package's control file but for what scripts/package.sh finds once the files are
+# installed: the architecture, the installed size and Depends (from dpkg-shlibdeps).
+configure_file("${source}/control.in" "${SWARM_PACKAGING_DIR}/control" @ONLY)

@@ -66,7 +66,7 @@ group_windows=(
   libxml2-utils:xmllint # the program's manifest read as XML (tests/windows)
 )
 # The Debian package (scripts/package.sh): dpkg-dev for dpkg-buildflags and dpkg-shlibdeps,
-# which CPack's DEB generator runs for the package's Depends.
+# which finds the package's Depends.
 # shellcheck disable=SC2034
 group_package=(dpkg-dev:dpkg-shlibdeps)
 # A Node.js from outside Debian brings its own npm, and Debian's npm conflicts with it.

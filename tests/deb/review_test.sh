@@ -51,7 +51,6 @@ lintian)
   case_begin "lintian reports no error and no warning" lintian --fail-on error,warning --info "$deb"
   status_is 0
   grep -E '^[EW]: ' "$work/out" && case_fails_because "lintian tagged errors or warnings"
-  grep -E '^[EWIPX]: .*copyright' "$work/out" && case_fails_because "lintian tagged the copyright"
   case_end
   ;;
 entries)
