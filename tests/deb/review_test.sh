@@ -176,15 +176,27 @@ contents)
     case_fails_because "no Copyright: 2026 the swarm developers"
   case_end
 
-  # dpkg-shlibdeps reads the package's control file from debian/control.
+  # dpkg-shlibdeps and dpkg-gencontrol read a source package's debian/control (and the latter
+  # its changelog).
   mkdir -p "$work/shlibs/debian"
-  printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$name" "$name" >"$work/shlibs/debian/control"
+  printf 'Source: %s\nMaintainer: %s\n\nPackage: %s\nArchitecture: any\nDescription: -\n -\n' \
+    "$name" "$(dpkg-deb -f "$deb" Maintainer)" "$name" >"$work/shlibs/debian/control"
+  zcat "$changelog" >"$work/shlibs/debian/changelog"
   case_begin "Depends are dpkg-shlibdeps' for the program" \
     sh -c "cd '$work/shlibs' && dpkg-shlibdeps -O -e '$tree/usr/games/$name'"
   status_is 0
   found="$(sed -n 's/^shlibs:Depends=//p' "$work/out")"
   [[ -n "$found" && "$found" == "$(dpkg-deb -f "$deb" Depends)" ]] ||
     case_fails_because "Depends: $(dpkg-deb -f "$deb" Depends), dpkg-shlibdeps: $found"
+  case_end
+
+  # What apt says the package takes on the disk, whatever file system it was built on.
+  case_begin "Installed-Size is dpkg-gencontrol's count of its files" \
+    sh -c "cd '$work/shlibs' && dpkg-gencontrol -p'$name' -P'$tree' -O"
+  status_is 0
+  counted="$(sed -n 's/^Installed-Size: //p' "$work/out")"
+  [[ -n "$counted" && "$counted" == "$(dpkg-deb -f "$deb" Installed-Size)" ]] ||
+    case_fails_because "Installed-Size: $(dpkg-deb -f "$deb" Installed-Size), dpkg-gencontrol: $counted"
   case_end
   ;;
 icons)
