@@ -190,6 +190,15 @@ contents)
     case_fails_because "Depends: $(dpkg-deb -f "$deb" Depends), dpkg-shlibdeps: $found"
   case_end
 
+  # debsums and dpkg --verify check the installed files against the package's md5sums.
+  dpkg-deb -e "$deb" "$work/control"
+  case_begin "md5sums holds the right sum of every file, and of nothing else" \
+    sh -c "cd '$tree' && md5sum --check --strict --quiet '$work/control/md5sums'"
+  status_is 0
+  diff <(cd "$tree" && find . -type f | sed 's|^\./||' | sort) <(awk '{ print $2 }' "$work/control/md5sums" | sort) \
+    >"$work/diff" || case_fails_because "not every file: $(tr '\n' ' ' <"$work/diff")"
+  case_end
+
   # What apt says the package takes on the disk, whatever file system it was built on.
   case_begin "Installed-Size is dpkg-gencontrol's count of its files" \
     sh -c "cd '$work/shlibs' && dpkg-gencontrol -p'$name' -P'$tree' -O"

@@ -3,7 +3,9 @@
 # each entry the version, the day as its trailer writes it and the time in seconds since 1970
 # (which dates every file of a release), over a table of dates that a calendar gets wrong
 # first (January, December, a leap day, a century that is no leap year, zones either side of
-# UTC that move the day); and its items become AppStream releases, escaped and whole.
+# UTC that move the day); and its items become AppStream releases, escaped and whole. And
+# SOURCE_DATE_EPOCH, where the caller sets it, dates the release instead, as a packager wants
+# (a configure of its own, the tests and benchmarks left out).
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -18,6 +20,8 @@ dates=(
   "0.7.0|2026-12-31 23:30:00|+1400"
   "0.6.0|1980-01-02 08:09:10|-1200"
   "0.5.0|2025-07-15 00:00:01|+0000"
+  "0.4.0|2024-10-09 09:08:07|+0900"
+  "0.3.0|2023-11-08 17:45:00|-0800"
 )
 changelog="$work/changelog"
 first=true
@@ -73,7 +77,7 @@ case_begin "its releases are AppStream's, newest first, each item escaped and wh
 xmllint --noout "$work/releases.xml" 2>"$work/xmllint" ||
   case_fails_because "not well-formed: $(head -1 "$work/xmllint")"
 [[ "$(grep -o '<release version="[^"]*"' "$work/releases.xml" | cut -d'"' -f2 | tr '\n' ' ')" == \
-  "1.2.3 0.9.0 0.8.0 0.7.0 0.6.0 0.5.0 " ]] || case_fails_because "not the six versions in order"
+  "1.2.3 0.9.0 0.8.0 0.7.0 0.6.0 0.5.0 0.4.0 0.3.0 " ]] || case_fails_because "not the eight versions in order"
 grep -qF '<li>An item; with a semicolon, &amp; an ampersand and &lt;b&gt;.</li>' "$work/releases.xml" ||
   case_fails_because "the first item is not there, escaped and whole"
 grep -qF '<li>Another item, continued on its second line.</li>' "$work/releases.xml" ||
@@ -81,4 +85,21 @@ grep -qF '<li>Another item, continued on its second line.</li>' "$work/releases.
 grep -qF '<p>The one item of 0.9.0.</p>' "$work/releases.xml" ||
   case_fails_because "an entry of one item is not a paragraph"
 case_end
+# value|the configure's status|what the build dates the release by
+while IFS='|' read -r value wanted dated; do
+  case_begin "configured with SOURCE_DATE_EPOCH=$value" \
+    env SOURCE_DATE_EPOCH="$value" cmake -S "$root" -B "$work/configured-$wanted" \
+    -DSWARM_BUILD_TESTS=OFF -DSWARM_BUILD_BENCH=OFF
+  status_is "$wanted"
+  if ((wanted == 0)); then
+    found="$(sed -n 's/^SWARM_SOURCE_DATE_EPOCH:INTERNAL=//p' "$work/configured-0/CMakeCache.txt")"
+    [[ "$found" == "$dated" ]] || case_fails_because "the release is dated $found, not $dated"
+  else
+    stderr_has "SOURCE_DATE_EPOCH is a number of seconds"
+  fi
+  case_end
+done <<'EOF'
+1700000000|0|1700000000
+tomorrow|1|
+EOF
 finish
