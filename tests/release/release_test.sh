@@ -32,6 +32,7 @@ refuses)
     case_begin "release.sh refuses a tree with $kind in one line" \
       env SWARM_DIST_DIR="$tree/dist" "$tree/scripts/release.sh"
     status_is 1
+    stderr_has "^release: "
     stderr_lines 1
     [[ -e "$tree/dist" || -e "$tree/build-release" ]] && case_fails_because "it built or made something"
     case_end
@@ -40,6 +41,13 @@ a-changed-file|echo "one more line" >>README.md
 a-new-file|echo "a note" >notes.txt
 no-checkout|true
 EOF
+  case_begin "release.sh with an argument it does not know says how to use it" \
+    env SWARM_DIST_DIR="$work/dist" "$root/scripts/release.sh" --force
+  status_is 2
+  stderr_lines 1
+  stderr_has "^usage: release.sh \\[--allow-dirty\\]$"
+  [[ -e "$work/dist" ]] && case_fails_because "it made something"
+  case_end
   ;;
 makes)
   deb_build="${2:?}" windows_build="${3:?}" web_build="${4:?}"
