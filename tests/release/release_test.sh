@@ -59,6 +59,7 @@ makes)
     SWARM_WINDOWS_BUILD_DIR="$windows_build" SWARM_WEB_BUILD_DIR="$web_build" \
     "$root/scripts/release.sh" "${flags[@]}"
   status_is 0
+  cp "$work/out" "$work/said"
   case_end
 
   version="$(sed -n 's/^project(swarm VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
@@ -73,6 +74,13 @@ makes)
   status_is 0
   [[ "$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" == "$(printf '%s\n' "$deb" "$windows" "$site" | sort | tr '\n' ' ')" ]] ||
     case_fails_because "it names: $(awk '{ print $2 }' "$dist/SHA256SUMS" | tr '\n' ' ')"
+  case_end
+
+  case_begin "it ends by naming each file with its size and SHA-256" true
+  while read -r sum file; do
+    grep -Eq "^ +$file +$(stat -c %s "$dist/$file") bytes +sha256 $sum$" "$work/said" ||
+      case_fails_because "no line for $file"
+  done <"$dist/SHA256SUMS"
   case_end
 
   case_begin "each is the same bytes as its build made" true
