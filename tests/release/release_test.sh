@@ -89,6 +89,16 @@ makes)
   done
   case_end
 
+  # As an unzip on Linux or macOS reads the entries: folders open to all, files readable by
+  # all, the programs runnable.
+  case_begin "both zips' entries are folders 755 and files 644 or 755, as Unix modes" \
+    sh -c "cmake -E tar tvf '$dist/$windows' && cmake -E tar tvf '$dist/$site'"
+  status_is 0
+  awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x)$/ { print $1, $NF }' "$work/out" >"$work/modes"
+  [[ -s "$work/modes" ]] && case_fails_because "$(head -3 "$work/modes" | tr '\n' ' ')"
+  grep -q '^-rwxr-xr-x .* swarm/swarm.exe$' "$work/out" || case_fails_because "swarm.exe is not 755"
+  case_end
+
   # The zips' texts, whichever line ends Windows wants, are LICENSE's.
   unpacked="$work/unpacked"
   mkdir -p "$unpacked"

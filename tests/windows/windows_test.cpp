@@ -692,8 +692,11 @@ TEST(WindowsBuild, ItsManifestMakesItAwareOfEachMonitorsScale) {
           "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm"
           "</dpiAware>",
           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", // 10 and 11
+          "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>", // 8.1
+          "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>", // 8
           "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>", // 7
-          "<requestedExecutionLevel level=\"asInvoker\""}) {
+          // uiAccess="true" would need a signed program in Program Files: it would not start.
+          "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"}) {
         EXPECT_NE(manifest.find(wanted), std::string::npos) << "no " << wanted << " in:\n"
                                                             << manifest;
     }
