@@ -154,6 +154,36 @@ describe('the site', () => {
   });
 });
 
+describe('the install dialog\'s pictures', () => {
+  // The narrow screenshot is the real program's still, cut round the ring: the still's pixels
+  // unchanged, at one place along it, and nearly every body of the still in it.
+  test('the narrow screenshot is a cut of the still, pixel for pixel, that holds the ring', () => {
+    const still = PNG.sync.read(readFileSync(join(folder, 'screenshot.png')));
+    const narrow = PNG.sync.read(readFileSync(join(folder, 'screenshot-narrow.png')));
+    assert.equal(narrow.height, still.height);
+    const rgb = (png, x, y) => png.data.readUIntBE(4 * (y * png.width + x), 3);
+    const at = (x0) => {
+      for (let y = 0; y < narrow.height; ++y) {
+        for (let x = 0; x < narrow.width; ++x) if (rgb(narrow, x, y) !== rgb(still, x0 + x, y)) return false;
+      }
+      return true;
+    };
+    const x0 = Array.from({ length: still.width - narrow.width + 1 }, (_, x) => x).find(at);
+    assert.ok(x0 !== undefined, 'no part of the still is the narrow screenshot');
+    const bodies = [0xf6c738, 0xbf2545];
+    let inside = 0;
+    let all = 0;
+    for (let y = 0; y < still.height; ++y) {
+      for (let x = 0; x < still.width; ++x) {
+        if (!bodies.includes(rgb(still, x, y))) continue;
+        ++all;
+        if (x >= x0 && x < x0 + narrow.width) ++inside;
+      }
+    }
+    assert.ok(all > 10000 && inside / all > 0.98, `${inside} of the still's ${all} body pixels`);
+  });
+});
+
 describe('the site kept by the browser', () => {
   // What the browser needs to offer to install the page (its own checks, which also fetch
   // the manifest's icons), and what the installed toy shows of itself.
