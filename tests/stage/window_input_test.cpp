@@ -139,17 +139,17 @@ TEST_F(WindowInputTest, AReleaseReportsWhatThePressProducedEvenAfterShiftIsLetGo
     EXPECT_FALSE(getKeyPressed(AnyKey));
 }
 
-TEST_F(WindowInputTest, ResetInputLeavesWhatThePressesWereDeliveredAs) {
-    // Held keys and buttons are forgotten, but a release still reports what its press did.
+TEST_F(WindowInputTest, ResetInputForgetsWhatIsHeldAndItsReleasesDeliverNothing) {
     xdotool("keydown shift keydown b keydown ctrl mousedown 1");
     ASSERT_TRUE(pumpUntil([&] { return !app->pressedButtons.empty(); }));
     ASSERT_EQ(app->pressed, std::vector<int>{'B'});
     resetInput();
     EXPECT_FALSE(getKeyPressed(AnyKey));
     EXPECT_FALSE(getMousePressed(AnyMouseButton));
-    xdotool("keyup shift keyup ctrl mouseup 1 keyup b");
-    ASSERT_TRUE(pumpUntil([&] { return !app->released.empty(); }));
-    EXPECT_EQ(app->released, std::vector<int>{'B'});
+    // A later key and click show when the releases have been taken in.
+    xdotool("keyup shift keyup ctrl mouseup 1 keyup b key x mousedown 3 mouseup 3");
+    ASSERT_TRUE(pumpUntil([&] { return !app->released.empty() && !app->releasedButtons.empty(); }));
+    EXPECT_EQ(app->released, std::vector<int>{'x'});
     EXPECT_EQ(app->releasedButtons, std::vector<int>{MouseButtonRight});
 }
 
