@@ -160,6 +160,63 @@ TEST_F(SwarmE2E, KeysCAndBAddBodiesAtThePointer) {
     EXPECT_EQ(lastOverlay[3], "Total Joints: 0");
 }
 
+// A key held as another window takes the focus was let go then, as on the page: held on once
+// the focus is back, its repeats add nothing. Let go and pressed again, it adds a body, even
+// when it was let go while the focus was away.
+TEST_F(SwarmE2E, CHeldThroughALossOfFocusAddsNothingMoreOnceTheFocusIsBack) {
+    std::smatch id;
+    const std::string rootInfo = server.run("xwininfo -root");
+    ASSERT_TRUE(std::regex_search(rootInfo, id, std::regex("Window id: (0x[0-9a-f]+)")))
+        << rootInfo;
+    const std::string root = id[1];
+    const auto focusOn = [&](const std::string& window) {
+        server.run("xdotool windowfocus --sync " + window);
+    };
+    // The count once the bodies pressed for have all come.
+    const auto steadyBodies = [&] {
+        int bodies = -1;
+        waitUntil(
+            [&] {
+                const int before = bodies;
+                bodies = bodiesShown(readOverlay());
+                return bodies == before;
+            },
+            Seconds(10), Seconds(0.5));
+        return bodies;
+    };
+    run->movePointer(640, 360);
+    focusOn(run->window());
+    server.run("xdotool keydown c");
+    ASSERT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) > 210; }, Seconds(10)))
+        << "c held adds no bodies:\n"
+        << join(lastOverlay);
+    focusOn(root);
+    const int atLoss = steadyBodies();
+    focusOn(run->window());
+    std::this_thread::sleep_for(Seconds(2));
+    EXPECT_EQ(bodiesShown(readOverlay()), atLoss) << "c held through the loss of focus:\n"
+                                                  << join(lastOverlay);
+
+    server.run("xdotool keyup c");
+    run->key("c");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(run->waitForBodies(atLoss + 1, Seconds(10), seen))
+        << "c let go and pressed again:\n"
+        << join(seen);
+
+    const int before = steadyBodies();
+    server.run("xdotool keydown c");
+    focusOn(root);
+    server.run("xdotool keyup c");
+    const int away = steadyBodies();
+    EXPECT_GE(away, before + 1);
+    focusOn(run->window());
+    run->key("c");
+    EXPECT_TRUE(run->waitForBodies(away + 1, Seconds(10), seen))
+        << "c let go while the focus was away, then pressed:\n"
+        << join(seen);
+}
+
 TEST_F(SwarmE2E, TTogglesFullScreenAndBack) {
     // Away from the corner, where a position reset to (0, 0) would look restored.
     run->moveWindow(137, 91);
