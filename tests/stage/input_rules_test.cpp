@@ -238,6 +238,25 @@ TEST_F(ButtonReports, AReleaseDeliversWhatItsPressWasDeliveredAsAndNothingWithou
     }
 }
 
+// Alt+Tab with a button held: the button is let go where the pointer last was, which the
+// swarm goes on ringing, not at the window's corner.
+TEST_F(ButtonReports, ALossOfFocusLetsGoOfTheButtonsWhereThePointerLastWas) {
+    std::vector<MouseEventArgs> releases;
+    const int id = events().mouseReleased.add([&](MouseEventArgs& a) { releases.push_back(a); });
+    detail::buttonPressed(300.0, 200.0, MouseButtonLeft, none);
+    detail::buttonPressed(300.0, 200.0, MouseButtonRight, none);
+    detail::pointerMoved(640.5, 360.25);
+    detail::focusLost();
+    events().mouseReleased.remove(id);
+    ASSERT_EQ(releases.size(), 2u);
+    for (const MouseEventArgs& r : releases) {
+        EXPECT_EQ(r.x, 640.0f);
+        EXPECT_EQ(r.y, 360.0f);
+    }
+    EXPECT_EQ(getMouseX(), 640);
+    EXPECT_EQ(getMouseY(), 360);
+}
+
 // What the sketch receives of a backend's reports of keys, buttons and the focus, whichever
 // backend makes them: the core keeps what each physical key and button was delivered as.
 // And what the program does itself: its own key presses and releases through stage/input.h,

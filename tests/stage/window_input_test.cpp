@@ -119,6 +119,8 @@ TEST_F(WindowInputTest, KeysArriveAsTheCharactersTheyProduce) {
         {"alt+shift+2", '@'},
         {"ctrl+1", '1'},
         {"ctrl+c c", 'c'},
+        // Caps Lock counts for a key pressed with Alt as for one without.
+        {"Caps_Lock alt+c Caps_Lock", 'C'},
     };
     for (const Case& c : cases) {
         app->pressed.clear();
@@ -179,6 +181,19 @@ TEST_F(WindowInputTest, ControlClickIsRightAltClickIsMiddleAndReleasesClearThem)
         EXPECT_EQ(app->releasedButtons, std::vector<int>{c.button});
         EXPECT_FALSE(getMousePressed(AnyMouseButton)) << c.modifier;
     }
+}
+
+// Two physical buttons delivered as one: the right button, and the left one with Control. The
+// right button stays held while either is, and is let go once, when both are.
+TEST_F(WindowInputTest, TheRightButtonIsHeldWhileAnyButtonDeliveredAsItIs) {
+    xdotool("mousedown 3 keydown ctrl mousedown 1 keyup ctrl mouseup 3 key x");
+    ASSERT_TRUE(pumpUntil([&] { return !app->released.empty(); }));
+    EXPECT_EQ(app->pressedButtons, std::vector<int>{MouseButtonRight});
+    EXPECT_TRUE(app->releasedButtons.empty());
+    EXPECT_TRUE(getMousePressed(MouseButtonRight));
+    xdotool("mouseup 1");
+    ASSERT_TRUE(pumpUntil([&] { return !getMousePressed(AnyMouseButton); }));
+    EXPECT_EQ(app->releasedButtons, std::vector<int>{MouseButtonRight});
 }
 
 TEST_F(WindowInputTest, MovingWithTheButtonHeldDrags) {
