@@ -122,6 +122,19 @@ TEST_F(GlfwInput, WhatIsDeliveredAsHeldIsReleasedByItsKeyOrTheLossOfFocus) {
     check(cases);
 }
 
+// Files dropped on the window reach the sketch, named as GLFW gives them.
+TEST_F(GlfwInput, FilesDroppedOnTheWindowReachTheSketch) {
+    const GLFWdropfun onDrop = glfwSetDropCallback(glfw.window, nullptr);
+    glfwSetDropCallback(glfw.window, onDrop);
+    ASSERT_NE(onDrop, nullptr);
+    std::vector<std::string> files;
+    const int id = events().fileDragged.add([&](DragInfo& info) { files = info.files; });
+    const char* paths[] = {"/tmp/a.png", "/tmp/b c.txt"};
+    onDrop(glfw.window, 2, paths);
+    events().fileDragged.remove(id);
+    EXPECT_EQ(files, (V{"/tmp/a.png", "/tmp/b c.txt"}));
+}
+
 // GLFW lets go of what it holds when the focus goes, then reports the window system's next
 // repeat of a key still held as a fresh press. The core let go of that key with the focus,
 // and a repeat of a press it let go delivers nothing, as on the page: no more bodies come of
