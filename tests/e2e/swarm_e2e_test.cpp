@@ -1,6 +1,7 @@
 // The real swarm program, watched and driven from outside like a person at the screen would:
 // a private X server, xdotool for the pointer and keys, the window's pixels for everything
 // the program shows. The overlay's numbers are read from the picture, glyph by glyph.
+#include "other_window.h"
 #include "x_session.h"
 
 #include <algorithm>
@@ -164,14 +165,11 @@ TEST_F(SwarmE2E, KeysCAndBAddBodiesAtThePointer) {
 // the focus is back, its repeats add nothing. Let go and pressed again, it adds a body, even
 // when it was let go while the focus was away.
 TEST_F(SwarmE2E, CHeldThroughALossOfFocusAddsNothingMoreOnceTheFocusIsBack) {
-    std::smatch id;
-    const std::string rootInfo = server.run("xwininfo -root");
-    ASSERT_TRUE(std::regex_search(rootInfo, id, std::regex("Window id: (0x[0-9a-f]+)")))
-        << rootInfo;
-    const std::string root = id[1];
-    const auto focusOn = [&](const std::string& window) {
-        server.run("xdotool windowfocus --sync " + window);
-    };
+    // Off the program's window, which stays under the pointer.
+    OtherWindow other(server.display().c_str(), XServer::screenWidth - 100,
+                      XServer::screenHeight - 100);
+    ASSERT_TRUE(waitUntil([&] { return other.viewable(); }, Seconds(10)));
+    const auto focusBack = [&] { server.run("xdotool windowfocus --sync " + run->window()); };
     // The count once the bodies pressed for have all come.
     const auto steadyBodies = [&] {
         int bodies = -1;
@@ -185,14 +183,14 @@ TEST_F(SwarmE2E, CHeldThroughALossOfFocusAddsNothingMoreOnceTheFocusIsBack) {
         return bodies;
     };
     run->movePointer(640, 360);
-    focusOn(run->window());
+    focusBack();
     server.run("xdotool keydown c");
     ASSERT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) > 210; }, Seconds(10)))
         << "c held adds no bodies:\n"
         << join(lastOverlay);
-    focusOn(root);
+    other.takeFocus();
     const int atLoss = steadyBodies();
-    focusOn(run->window());
+    focusBack();
     std::this_thread::sleep_for(Seconds(2));
     EXPECT_EQ(bodiesShown(readOverlay()), atLoss) << "c held through the loss of focus:\n"
                                                   << join(lastOverlay);
@@ -206,11 +204,11 @@ TEST_F(SwarmE2E, CHeldThroughALossOfFocusAddsNothingMoreOnceTheFocusIsBack) {
 
     const int before = steadyBodies();
     server.run("xdotool keydown c");
-    focusOn(root);
+    other.takeFocus();
     server.run("xdotool keyup c");
     const int away = steadyBodies();
     EXPECT_GE(away, before + 1);
-    focusOn(run->window());
+    focusBack();
     run->key("c");
     EXPECT_TRUE(run->waitForBodies(away + 1, Seconds(10), seen))
         << "c let go while the focus was away, then pressed:\n"

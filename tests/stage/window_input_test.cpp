@@ -1,6 +1,7 @@
 // Input through the window system: real X events (made with xdotool) reach the app as key
 // values, framebuffer pixels and mapped buttons. Runs on an X server of its own (Xvfb) and
 // needs xdotool.
+#include "other_window.h"
 #include "private_display.h"
 #include "stage/input.h"
 #include "window_fixture.h"
@@ -207,41 +208,6 @@ TEST_F(WindowInputTest, MovingWithTheButtonHeldDrags) {
     xdotool("mouseup 1");
     ASSERT_TRUE(pumpUntil([&] { return !getMousePressed(AnyMouseButton); }));
 }
-
-// A window of another program, mapped on the same display, that takes the keyboard's focus
-// as a click on it or Alt+Tab gives it; closed with its connection.
-class OtherWindow {
-public:
-    OtherWindow() : display(XOpenDisplay(nullptr)) {
-        if (display == nullptr) {
-            return;
-        }
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
-        XMapWindow(display, window);
-        XSync(display, False);
-    }
-    ~OtherWindow() {
-        if (display != nullptr) {
-            XCloseDisplay(display);
-        }
-    }
-    OtherWindow(const OtherWindow&) = delete;
-    OtherWindow& operator=(const OtherWindow&) = delete;
-
-    bool viewable() {
-        XWindowAttributes attributes{};
-        return display != nullptr && XGetWindowAttributes(display, window, &attributes) != 0 &&
-               attributes.map_state == IsViewable;
-    }
-    void takeFocus() {
-        XSetInputFocus(display, window, RevertToNone, CurrentTime);
-        XSync(display, False);
-    }
-
-private:
-    Display* display;
-    Window window = 0;
-};
 
 // The window sees no more of the button once another has the focus: what was held counts as
 // let go, once, and the real release later adds nothing.
