@@ -161,10 +161,10 @@ TEST_F(SwarmE2E, KeysCAndBAddBodiesAtThePointer) {
     EXPECT_EQ(lastOverlay[3], "Total Joints: 0");
 }
 
-// A key held as another window takes the focus was let go then, as on the page: held on once
-// the focus is back, its repeats add nothing. Let go and pressed again, it adds a body, even
-// when it was let go while the focus was away.
-TEST_F(SwarmE2E, CHeldThroughALossOfFocusAddsNothingMoreOnceTheFocusIsBack) {
+// Keys held as another window takes the focus were let go then, as on the page: held on once
+// the focus is back, their repeats add nothing (the window system repeats the last pressed).
+// Let go and pressed again, a key adds a body, even when it was let go while the focus was away.
+TEST_F(SwarmE2E, KeysHeldThroughALossOfFocusAddNothingMoreOnceTheFocusIsBack) {
     // Off the program's window, which stays under the pointer.
     OtherWindow other(server.display().c_str(), XServer::screenWidth - 100,
                       XServer::screenHeight - 100);
@@ -184,18 +184,18 @@ TEST_F(SwarmE2E, CHeldThroughALossOfFocusAddsNothingMoreOnceTheFocusIsBack) {
     };
     run->movePointer(640, 360);
     focusBack();
-    server.run("xdotool keydown c");
+    server.run("xdotool keydown c keydown b");
     ASSERT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) > 210; }, Seconds(10)))
-        << "c held adds no bodies:\n"
+        << "c and b held add no bodies:\n"
         << join(lastOverlay);
     other.takeFocus();
     const int atLoss = steadyBodies();
     focusBack();
     std::this_thread::sleep_for(Seconds(2));
-    EXPECT_EQ(bodiesShown(readOverlay()), atLoss) << "c held through the loss of focus:\n"
+    EXPECT_EQ(bodiesShown(readOverlay()), atLoss) << "c and b held through the loss of focus:\n"
                                                   << join(lastOverlay);
 
-    server.run("xdotool keyup c");
+    server.run("xdotool keyup b keyup c");
     run->key("c");
     std::vector<std::string> seen;
     EXPECT_TRUE(run->waitForBodies(atLoss + 1, Seconds(10), seen))
