@@ -1,6 +1,7 @@
 // The real swarm program, watched and driven from outside like a person at the screen would:
 // a private X server, xdotool for the pointer and keys, the window's pixels for everything
 // the program shows. The overlay's numbers are read from the picture, glyph by glyph.
+#include "other_window.h"
 #include "x_session.h"
 
 #include <algorithm>
@@ -158,6 +159,60 @@ TEST_F(SwarmE2E, KeysCAndBAddBodiesAtThePointer) {
     EXPECT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) == 240; }, Seconds(10)))
         << join(lastOverlay);
     EXPECT_EQ(lastOverlay[3], "Total Joints: 0");
+}
+
+// Keys held as another window takes the focus were let go then, as on the page: held on once
+// the focus is back, their repeats add nothing (the window system repeats the last pressed).
+// Let go and pressed again, a key adds a body, even when it was let go while the focus was away.
+TEST_F(SwarmE2E, KeysHeldThroughALossOfFocusAddNothingMoreOnceTheFocusIsBack) {
+    // Off the program's window, which stays under the pointer.
+    OtherWindow other(server.display().c_str(), XServer::screenWidth - 100,
+                      XServer::screenHeight - 100);
+    ASSERT_TRUE(waitUntil([&] { return other.viewable(); }, Seconds(10)));
+    const auto focusBack = [&] { server.run("xdotool windowfocus --sync " + run->window()); };
+    // The count once the bodies pressed for have all come.
+    const auto steadyBodies = [&] {
+        int bodies = -1;
+        waitUntil(
+            [&] {
+                const int before = bodies;
+                bodies = bodiesShown(readOverlay());
+                return bodies == before;
+            },
+            Seconds(10), Seconds(0.5));
+        return bodies;
+    };
+    run->movePointer(640, 360);
+    focusBack();
+    server.run("xdotool keydown c keydown b");
+    ASSERT_TRUE(waitUntil([&] { return bodiesShown(readOverlay()) > 210; }, Seconds(10)))
+        << "c and b held add no bodies:\n"
+        << join(lastOverlay);
+    other.takeFocus();
+    const int atLoss = steadyBodies();
+    focusBack();
+    std::this_thread::sleep_for(Seconds(2));
+    EXPECT_EQ(bodiesShown(readOverlay()), atLoss) << "c and b held through the loss of focus:\n"
+                                                  << join(lastOverlay);
+
+    server.run("xdotool keyup b keyup c");
+    run->key("c");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(run->waitForBodies(atLoss + 1, Seconds(10), seen))
+        << "c let go and pressed again:\n"
+        << join(seen);
+
+    const int before = steadyBodies();
+    server.run("xdotool keydown c");
+    other.takeFocus();
+    server.run("xdotool keyup c");
+    const int away = steadyBodies();
+    EXPECT_GE(away, before + 1);
+    focusBack();
+    run->key("c");
+    EXPECT_TRUE(run->waitForBodies(away + 1, Seconds(10), seen))
+        << "c let go while the focus was away, then pressed:\n"
+        << join(seen);
 }
 
 TEST_F(SwarmE2E, TTogglesFullScreenAndBack) {

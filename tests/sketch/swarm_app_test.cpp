@@ -3,6 +3,7 @@
 #include "physics/PhysicsUnits.h"
 #include "sketch_fixture.h"
 #include "stage/app.h"
+#include "stage/graphics.h"
 #include "stage/input.h"
 #include "stage/log.h"
 #include "stage/utils.h"
@@ -81,13 +82,15 @@ TEST_F(SketchTest, SetupAndTheKeysMakeEveryBodyOfDensity3Bounce053Friction09) {
 
 // The loop's pacing rests on vertical sync (see runApp): the sketch's set-up turns it on,
 // whatever the window was opened with.
-TEST_F(SketchTest, SetupTurnsVerticalSyncOn) {
+TEST_F(SketchTest, SetupTurnsVerticalSyncOnAndAntiAliasingOff) {
     stage::finishApp();
     stage::setVerticalSync(false);
+    stage::enableAntiAliasing();
     ASSERT_FALSE(stage::getVerticalSync());
     app = std::make_shared<SwarmApp>();
     stage::startApp(app);
     EXPECT_TRUE(stage::getVerticalSync());
+    EXPECT_FALSE(stage::getAntiAliasing());
 }
 
 struct WindowCase {
@@ -460,6 +463,31 @@ TEST_F(SketchTest, APressBurstMakesABodyAPressWhereItWasPressedFourAnUpdate) {
 
 // The same burst on one pixel, where the bodies would all touch each other at once: the
 // contacts the steps keep stay a handful a body, where the engine's time and memory go.
+// A press while earlier ones still wait for their step joins the end of the queue: six
+// presses (four made at once, two waiting), a step that takes in none of them (the four filled
+// it), one more press, a step: the circles come in the order pressed.
+TEST_F(SketchTest, APressWhileOthersWaitComesAfterThem) {
+    const auto pressPoint = [](int i) { return 100.0f + 150.0f * static_cast<float>(i); };
+    const auto press = [&](int i) {
+        stage::notifyMouseMoved(pressPoint(i), 1500.0f);
+        stage::notifyKeyPressed('c');
+    };
+    for (int i = 0; i < 6; ++i) {
+        press(i);
+    }
+    app->update();
+    ASSERT_EQ(app->getBodiesToCome(), 2u);
+    press(6);
+    app->update();
+    ASSERT_EQ(app->getCircles().size(), 107u);
+    // The first four have felt the pointer for a step; 150 pixels apart, none is mistaken.
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_NEAR(app->getCircles()[100 + static_cast<std::size_t>(i)]->getPosition().x,
+                    pressPoint(i), 5.0f)
+            << "circle of press " << i;
+    }
+}
+
 TEST_F(SketchTest, APressBurstOnOnePixelKeepsTheStepsToAFewContactsABody) {
     stage::notifyMouseMoved(640.0f, 360.0f);
     for (int frame = 0; frame < 120; ++frame) {

@@ -258,9 +258,11 @@ TEST_F(InputTest, MinusOneAsksWhetherAnyButtonIsHeld) {
     notifyMouseReleased(0, 0, MouseButtonLeft);
     EXPECT_FALSE(getMousePressed(-1));
     // Buttons outside the eight known ones are never held.
+    notifyMousePressed(0, 0, 8);
     notifyMousePressed(0, 0, 9);
     notifyMousePressed(0, 0, -2);
     EXPECT_FALSE(getMousePressed(-1));
+    EXPECT_FALSE(getMousePressed(8));
     EXPECT_FALSE(getMousePressed(9));
 }
 

@@ -77,9 +77,10 @@ TEST(InputRules, TheC0AndC1ControlCodesAreNoCharacters) {
 }
 
 // A backend's report: a press (with its modifiers) or a release of a physical button, the
-// loss of the focus, or resetInput() from the program.
+// loss of the focus; or the program's own press through stage/input.h, its resetInput(), or a
+// new window.
 struct Step {
-    enum Kind { Press, Release, FocusLost, Reset } kind;
+    enum Kind { Press, Release, FocusLost, ProgramPress, Reset, NewWindow } kind;
     int button = MouseButtonLeft;
     ClickModifiers modifiers = none;
 };
@@ -89,6 +90,9 @@ Step press(int button, ClickModifiers modifiers = none) {
 }
 Step release(int button) {
     return {Step::Release, button, none};
+}
+Step programPress(int button) {
+    return {Step::ProgramPress, button, none};
 }
 
 class ButtonReports : public ::testing::Test {
@@ -125,8 +129,14 @@ protected:
             case Step::FocusLost:
                 detail::focusLost();
                 break;
+            case Step::ProgramPress:
+                notifyMousePressed(10.0f, 20.0f, s.button);
+                break;
             case Step::Reset:
                 resetInput();
+                break;
+            case Step::NewWindow:
+                detail::forgetDeliveredInput();
                 break;
             }
         }
@@ -174,11 +184,45 @@ TEST_F(ButtonReports, AReleaseDeliversWhatItsPressWasDeliveredAsAndNothingWithou
          {press(2), press(2)},
          V{"pressed 2", "released 2", "pressed 2"},
          2},
-        // resetInput() forgets what is held, not what the press was delivered as.
+        // resetInput() forgets what is held: the release to come has nothing to let go.
         {"resetInput() between press and release",
          {press(0, control), Step{Step::Reset}, release(0)},
+         V{"pressed 1"},
+         -1},
+        // Two physical buttons delivered as one: the one button is held while either is.
+        {"the right button held, a Control-click, the right button let go",
+         {press(1), press(0, control), release(1)},
+         V{"pressed 1"},
+         MouseButtonRight},
+        {"a Control-click held, the right button pressed and let go",
+         {press(0, control), press(1), release(1)},
+         V{"pressed 1"},
+         MouseButtonRight},
+        {"the right button and a Control-click, both let go",
+         {press(1), press(0, control), release(1), release(0)},
          V{"pressed 1", "released 1"},
          -1},
+        {"the right button held, the left pressed twice with Control",
+         {press(1), press(0, control), press(0, control), release(0)},
+         V{"pressed 1"},
+         MouseButtonRight},
+        {"the right button and a Control-click held as the focus goes",
+         {press(1), press(0, control), Step{Step::FocusLost}, release(0), release(1)},
+         V{"pressed 1", "released 1"},
+         -1},
+        // What the program pressed itself goes with the focus too.
+        {"the program's press, then the focus lost",
+         {programPress(2), Step{Step::FocusLost}},
+         V{"pressed 2", "released 2"},
+         -1},
+        {"a new window: the program's press stays held, the mouse's is forgotten",
+         {programPress(2), press(0, control), Step{Step::NewWindow}, release(0)},
+         V{"pressed 2", "pressed 1"},
+         MouseButtonMiddle},
+        {"the program's press of the right button, a Control-click and its release",
+         {programPress(1), press(0, control), release(0)},
+         V{"pressed 1"},
+         MouseButtonRight},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,10 +238,42 @@ TEST_F(ButtonReports, AReleaseDeliversWhatItsPressWasDeliveredAsAndNothingWithou
     }
 }
 
+// Alt+Tab with a button held: the button is let go where the pointer last was, which the
+// swarm goes on ringing, not at the window's corner.
+TEST_F(ButtonReports, ALossOfFocusLetsGoOfTheButtonsWhereThePointerLastWas) {
+    std::vector<MouseEventArgs> releases;
+    const int id = events().mouseReleased.add([&](MouseEventArgs& a) { releases.push_back(a); });
+    detail::buttonPressed(300.0, 200.0, MouseButtonLeft, none);
+    detail::buttonPressed(300.0, 200.0, MouseButtonRight, none);
+    detail::pointerMoved(640.5, 360.25);
+    detail::focusLost();
+    events().mouseReleased.remove(id);
+    ASSERT_EQ(releases.size(), 2u);
+    for (const MouseEventArgs& r : releases) {
+        EXPECT_EQ(r.x, 640.0f);
+        EXPECT_EQ(r.y, 360.0f);
+    }
+    EXPECT_EQ(getMouseX(), 640);
+    EXPECT_EQ(getMouseY(), 360);
+}
+
 // What the sketch receives of a backend's reports of keys, buttons and the focus, whichever
 // backend makes them: the core keeps what each physical key and button was delivered as.
+// And what the program does itself: its own key presses and releases through stage/input.h,
+// resetInput(), and a new window (which forgets what an earlier one held).
 struct Report {
-    enum Kind { KeyDown, KeyRepeat, KeyUp, ButtonDown, ButtonUp, FocusGone } kind;
+    enum Kind {
+        KeyDown,
+        KeyRepeat,
+        KeyUp,
+        ButtonDown,
+        ButtonUp,
+        FocusGone,
+        ProgramKeyDown,
+        ProgramKeyUp,
+        Reset,
+        NewWindow
+    } kind;
     int physical = 0; // the backend's number for a key, or a button
     int value = 0;    // what a key's press is delivered as
     ClickModifiers modifiers = none;
@@ -219,6 +295,14 @@ Report buttonUp(int button) {
     return {Report::ButtonUp, button, 0, none};
 }
 const Report focusGone{Report::FocusGone};
+Report programKeyDown(int value) {
+    return {Report::ProgramKeyDown, 0, value, none};
+}
+Report programKeyUp(int value) {
+    return {Report::ProgramKeyUp, 0, value, none};
+}
+const Report reset{Report::Reset};
+const Report newWindow{Report::NewWindow};
 
 class Sketch : public BaseApp {
 public:
@@ -251,12 +335,25 @@ void report(const Report& r) {
     case Report::FocusGone:
         detail::focusLost();
         break;
+    case Report::ProgramKeyDown:
+        notifyKeyPressed(r.value);
+        break;
+    case Report::ProgramKeyUp:
+        notifyKeyReleased(r.value);
+        break;
+    case Report::Reset:
+        resetInput();
+        break;
+    case Report::NewWindow:
+        detail::forgetDeliveredInput();
+        break;
     }
 }
 
 TEST(BackendInput, TheSketchReceivesWhatEachPressWasDeliveredAsAndLetsGoOfItOnce) {
     using V = std::vector<std::string>;
-    constexpr int keyC = 54, keyB = 56; // physical keys, as a backend numbers them
+    // Physical keys, as a backend numbers them.
+    constexpr int keyC = 54, keyB = 56, keyEnter = 36, keyPadEnter = 104;
     const struct {
         const char* name;
         std::vector<Report> reports;
@@ -334,6 +431,59 @@ TEST(BackendInput, TheSketchReceivesWhatEachPressWasDeliveredAsAndLetsGoOfItOnce
          V{"button 1", "key 98"},
          {'b'},
          MouseButtonRight},
+        // Two keys deliver Return (Enter and the keypad's): it is held while either is.
+        {"two keys of one value, one let go",
+         {keyDown(keyEnter, KeyReturn), keyDown(keyPadEnter, KeyReturn), keyUp(keyEnter)},
+         V{"key 13", "key 13"},
+         {KeyReturn},
+         -1},
+        {"two keys of one value, both let go",
+         {keyDown(keyEnter, KeyReturn), keyDown(keyPadEnter, KeyReturn), keyUp(keyPadEnter),
+          keyUp(keyEnter)},
+         V{"key 13", "key 13", "key up 13"},
+         {},
+         -1},
+        {"two keys of one value held as the focus goes",
+         {keyDown(keyEnter, KeyReturn), keyDown(keyPadEnter, KeyReturn), focusGone},
+         V{"key 13", "key 13", "key up 13"},
+         {},
+         -1},
+        {"a character with no key behind it, of a key held",
+         {keyDown(keyC, 'c'), keyDown(detail::noPhysicalKey, 'c')},
+         V{"key 99", "key 99"},
+         {'c'},
+         -1},
+        {"a key held as 'C', then pressed as 'c' while another key holds 'C'",
+         {keyDown(keyB, 'C'), keyDown(keyC, 'C'), keyRepeat(keyC, 'c')},
+         V{"key 67", "key 67", "key 99"},
+         {'C', 'c'},
+         -1},
+        // The program's own presses are held in the same record as the keyboard's.
+        {"a key the program pressed, then the focus lost",
+         {programKeyDown('x'), focusGone},
+         V{"key 120", "key up 120"},
+         {},
+         -1},
+        {"a key the program pressed, then its physical key pressed and let go",
+         {programKeyDown('c'), keyDown(keyC, 'c'), keyUp(keyC)},
+         V{"key 99", "key 99"},
+         {'c'},
+         -1},
+        {"a key held, let go by the program, then its release",
+         {keyDown(keyC, 'c'), programKeyUp('c'), keyUp(keyC)},
+         V{"key 99", "key up 99"},
+         {},
+         -1},
+        {"resetInput() while a key is held: its repeats and release deliver nothing",
+         {keyDown(keyC, 'c'), reset, keyRepeat(keyC, 'c'), keyUp(keyC)},
+         V{"key 99"},
+         {},
+         -1},
+        {"a new window: the program's keys stay held, the keyboard's are forgotten",
+         {programKeyDown('x'), keyDown(keyC, 'c'), newWindow, keyRepeat(keyC, 'c'), keyUp(keyC)},
+         V{"key 120", "key 99"},
+         {'x'},
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

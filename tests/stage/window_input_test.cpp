@@ -1,6 +1,7 @@
 // Input through the window system: real X events (made with xdotool) reach the app as key
 // values, framebuffer pixels and mapped buttons. Runs on an X server of its own (Xvfb) and
 // needs xdotool.
+#include "other_window.h"
 #include "private_display.h"
 #include "stage/input.h"
 #include "window_fixture.h"
@@ -119,6 +120,8 @@ TEST_F(WindowInputTest, KeysArriveAsTheCharactersTheyProduce) {
         {"alt+shift+2", '@'},
         {"ctrl+1", '1'},
         {"ctrl+c c", 'c'},
+        // Caps Lock counts for a key pressed with Alt as for one without.
+        {"Caps_Lock alt+c Caps_Lock", 'C'},
     };
     for (const Case& c : cases) {
         app->pressed.clear();
@@ -139,17 +142,17 @@ TEST_F(WindowInputTest, AReleaseReportsWhatThePressProducedEvenAfterShiftIsLetGo
     EXPECT_FALSE(getKeyPressed(AnyKey));
 }
 
-TEST_F(WindowInputTest, ResetInputLeavesWhatThePressesWereDeliveredAs) {
-    // Held keys and buttons are forgotten, but a release still reports what its press did.
+TEST_F(WindowInputTest, ResetInputForgetsWhatIsHeldAndItsReleasesDeliverNothing) {
     xdotool("keydown shift keydown b keydown ctrl mousedown 1");
     ASSERT_TRUE(pumpUntil([&] { return !app->pressedButtons.empty(); }));
     ASSERT_EQ(app->pressed, std::vector<int>{'B'});
     resetInput();
     EXPECT_FALSE(getKeyPressed(AnyKey));
     EXPECT_FALSE(getMousePressed(AnyMouseButton));
-    xdotool("keyup shift keyup ctrl mouseup 1 keyup b");
-    ASSERT_TRUE(pumpUntil([&] { return !app->released.empty(); }));
-    EXPECT_EQ(app->released, std::vector<int>{'B'});
+    // A later key and click show when the releases have been taken in.
+    xdotool("keyup shift keyup ctrl mouseup 1 keyup b key x mousedown 3 mouseup 3");
+    ASSERT_TRUE(pumpUntil([&] { return !app->released.empty() && !app->releasedButtons.empty(); }));
+    EXPECT_EQ(app->released, std::vector<int>{'x'});
     EXPECT_EQ(app->releasedButtons, std::vector<int>{MouseButtonRight});
 }
 
@@ -181,6 +184,19 @@ TEST_F(WindowInputTest, ControlClickIsRightAltClickIsMiddleAndReleasesClearThem)
     }
 }
 
+// Two physical buttons delivered as one: the right button, and the left one with Control. The
+// right button stays held while either is, and is let go once, when both are.
+TEST_F(WindowInputTest, TheRightButtonIsHeldWhileAnyButtonDeliveredAsItIs) {
+    xdotool("mousedown 3 keydown ctrl mousedown 1 keyup ctrl mouseup 3 key x");
+    ASSERT_TRUE(pumpUntil([&] { return !app->released.empty(); }));
+    EXPECT_EQ(app->pressedButtons, std::vector<int>{MouseButtonRight});
+    EXPECT_TRUE(app->releasedButtons.empty());
+    EXPECT_TRUE(getMousePressed(MouseButtonRight));
+    xdotool("mouseup 1");
+    ASSERT_TRUE(pumpUntil([&] { return !getMousePressed(AnyMouseButton); }));
+    EXPECT_EQ(app->releasedButtons, std::vector<int>{MouseButtonRight});
+}
+
 TEST_F(WindowInputTest, MovingWithTheButtonHeldDrags) {
     xdotool("mousedown 1");
     ASSERT_TRUE(pumpUntil([&] { return getMousePressed(MouseButtonLeft); }));
@@ -192,41 +208,6 @@ TEST_F(WindowInputTest, MovingWithTheButtonHeldDrags) {
     xdotool("mouseup 1");
     ASSERT_TRUE(pumpUntil([&] { return !getMousePressed(AnyMouseButton); }));
 }
-
-// A window of another program, mapped on the same display, that takes the keyboard's focus
-// as a click on it or Alt+Tab gives it; closed with its connection.
-class OtherWindow {
-public:
-    OtherWindow() : display(XOpenDisplay(nullptr)) {
-        if (display == nullptr) {
-            return;
-        }
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
-        XMapWindow(display, window);
-        XSync(display, False);
-    }
-    ~OtherWindow() {
-        if (display != nullptr) {
-            XCloseDisplay(display);
-        }
-    }
-    OtherWindow(const OtherWindow&) = delete;
-    OtherWindow& operator=(const OtherWindow&) = delete;
-
-    bool viewable() {
-        XWindowAttributes attributes{};
-        return display != nullptr && XGetWindowAttributes(display, window, &attributes) != 0 &&
-               attributes.map_state == IsViewable;
-    }
-    void takeFocus() {
-        XSetInputFocus(display, window, RevertToNone, CurrentTime);
-        XSync(display, False);
-    }
-
-private:
-    Display* display;
-    Window window = 0;
-};
 
 // The window sees no more of the button once another has the focus: what was held counts as
 // let go, once, and the real release later adds nothing.

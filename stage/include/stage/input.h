@@ -23,7 +23,8 @@ bool getMousePressed(int button = AnyMouseButton);
 bool getKeyPressed(int key = AnyKey);
 
 // Entry points. Each updates the input state, then notifies the matching event of events().
-// Positions are framebuffer pixels; fractions are truncated towards zero for the state.
+// Positions are framebuffer pixels; fractions are truncated towards zero for the state. A key
+// or button pressed here is held until it is released here or the window loses the focus.
 void notifyKeyPressed(int key);
 void notifyKeyReleased(int key);
 /// A move while a button is held is delivered as a drag.
@@ -36,7 +37,8 @@ void notifyMouseEntered(float x, float y);
 void notifyMouseExited(float x, float y);
 void notifyWindowResized(int width, int height);
 
-/// Forgets held keys and buttons and puts the pointer back at (0, 0).
+/// Forgets held keys and buttons (their releases to come deliver nothing) and puts the pointer
+/// back at (0, 0).
 void resetInput();
 
 } // namespace stage

@@ -28,12 +28,8 @@ struct Context {
     InputState input;     // input.cpp
     WindowState window;   // window.cpp
     LoopState loop;       // app.cpp
-    // The buttons and keys the backend's presses were delivered as; apart from `input`,
-    // which resetInput() clears.
-    DeliveredButtons deliveredButtons; // input.cpp
-    DeliveredKeys deliveredKeys;       // input.cpp
-    BackendState backend;              // the backend's files, each its own part
-    CoreEvents events;                 // listeners come and go through Event's own calls
+    BackendState backend; // the backend's files, each its own part
+    CoreEvents events;    // listeners come and go through Event's own calls
 };
 
 /// The one context. Made on first use and never destroyed, so that functions called from

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace stage {
@@ -21,8 +22,8 @@ int wholePixels(float value) {
 }
 
 void forgetDeliveredInput() {
-    context().deliveredButtons = DeliveredButtons{};
-    context().deliveredKeys = DeliveredKeys{};
+    context().input.keys.forgetPhysical();
+    context().input.buttons.forgetPhysical();
 }
 
 } // namespace detail
@@ -48,11 +49,11 @@ bool validButton(int button) {
 // The button a drag reports: the latest one pressed while it is held, else the lowest held.
 int dragButton() {
     const detail::InputState& input = state();
-    if (validButton(input.lastButton) && input.buttons.test(input.lastButton)) {
+    if (validButton(input.lastButton) && input.buttons.holds(input.lastButton)) {
         return input.lastButton;
     }
     for (int b = 0; b < detail::mouseButtonCount; ++b) {
-        if (input.buttons.test(b)) {
+        if (input.buttons.holds(b)) {
             return b;
         }
     }
@@ -78,6 +79,28 @@ void notifyKey(Event<KeyEventArgs>& event, KeyEventArgs::Type type, int key) {
     event.notify(args);
 }
 
+void keyDown(int key) {
+    notifyKey(events().keyPressed, KeyEventArgs::Type::Pressed, key);
+}
+
+void keyUp(int key) {
+    notifyKey(events().keyReleased, KeyEventArgs::Type::Released, key);
+}
+
+// A button's press or release at (x, y), its held state already recorded.
+void buttonDown(float x, float y, int button) {
+    movePointer(x, y);
+    if (validButton(button)) {
+        state().lastButton = button;
+    }
+    notifyMouse(events().mousePressed, MouseEventArgs::Type::Pressed, x, y, button);
+}
+
+void buttonUp(float x, float y, int button) {
+    movePointer(x, y);
+    notifyMouse(events().mouseReleased, MouseEventArgs::Type::Released, x, y, button);
+}
+
 } // namespace
 
 int getMouseX() {
@@ -97,24 +120,24 @@ bool getMousePressed(int button) {
     if (button == AnyMouseButton) {
         return state().buttons.any();
     }
-    return validButton(button) && state().buttons.test(button);
+    return validButton(button) && state().buttons.holds(button);
 }
 
 bool getKeyPressed(int key) {
     if (key == AnyKey) {
-        return !state().keys.empty();
+        return state().keys.any();
     }
-    return state().keys.count(key) > 0;
+    return state().keys.holds(key);
 }
 
 void notifyKeyPressed(int key) {
-    state().keys.insert(key);
-    notifyKey(events().keyPressed, KeyEventArgs::Type::Pressed, key);
+    state().keys.hold(detail::HeldInput::program, key);
+    keyDown(key);
 }
 
 void notifyKeyReleased(int key) {
-    state().keys.erase(key);
-    notifyKey(events().keyReleased, KeyEventArgs::Type::Released, key);
+    state().keys.letGoOf(key);
+    keyUp(key);
 }
 
 void notifyMouseMoved(float x, float y) {
@@ -132,20 +155,15 @@ void notifyMouseDragged(float x, float y, int button) {
 }
 
 void notifyMousePressed(float x, float y, int button) {
-    movePointer(x, y);
     if (validButton(button)) {
-        state().buttons.set(button);
-        state().lastButton = button;
+        state().buttons.hold(detail::HeldInput::program, button);
     }
-    notifyMouse(events().mousePressed, MouseEventArgs::Type::Pressed, x, y, button);
+    buttonDown(x, y, button);
 }
 
 void notifyMouseReleased(float x, float y, int button) {
-    movePointer(x, y);
-    if (validButton(button)) {
-        state().buttons.reset(button);
-    }
-    notifyMouse(events().mouseReleased, MouseEventArgs::Type::Released, x, y, button);
+    state().buttons.letGoOf(button);
+    buttonUp(x, y, button);
 }
 
 void notifyMouseScrolled(float x, float y, float scrollX, float scrollY) {
@@ -178,22 +196,22 @@ Vec2f inWindow(double x, double y) {
 } // namespace
 
 bool keyPressed(int key, int value, bool repeat) {
-    const DeliveredKeys::Delivery delivery = context().deliveredKeys.press(key, value, repeat);
-    if (delivery.released != 0) {
-        notifyKeyReleased(delivery.released);
+    const Delivery delivery = pressKey(state().keys, key, value, repeat);
+    if (delivery.released) {
+        keyUp(*delivery.released);
     }
-    if (delivery.pressed != 0) {
-        notifyKeyPressed(delivery.pressed);
+    if (delivery.pressed) {
+        keyDown(*delivery.pressed);
         if (delivery.letGo) {
-            notifyKeyReleased(delivery.pressed);
+            keyUp(*delivery.pressed);
         }
     }
-    return delivery.pressed != 0;
+    return delivery.pressed.has_value();
 }
 
 void keyReleased(int key) {
-    if (const int value = context().deliveredKeys.release(key)) {
-        notifyKeyReleased(value);
+    if (const std::optional<int> value = release(state().keys, key)) {
+        keyUp(*value);
     }
 }
 
@@ -208,21 +226,20 @@ void pointerMoved(double x, double y) {
 }
 
 void buttonPressed(double x, double y, int button, ClickModifiers modifiers) {
-    const ButtonPress press = context().deliveredButtons.press(button, modifiers);
+    const Delivery delivery = pressButton(state().buttons, button, modifiers);
     const Vec2f p = inWindow(x, y);
-    if (press.ended >= 0) {
-        notifyMouseReleased(p.x, p.y, press.ended);
+    if (delivery.released) {
+        buttonUp(p.x, p.y, *delivery.released);
     }
-    if (press.delivered >= 0) {
-        notifyMousePressed(p.x, p.y, press.delivered);
+    if (delivery.pressed) {
+        buttonDown(p.x, p.y, *delivery.pressed);
     }
 }
 
 void buttonReleased(double x, double y, int button) {
-    const int delivered = context().deliveredButtons.release(button);
-    if (delivered >= 0) {
+    if (const std::optional<int> delivered = release(state().buttons, button)) {
         const Vec2f p = inWindow(x, y);
-        notifyMouseReleased(p.x, p.y, delivered);
+        buttonUp(p.x, p.y, *delivered);
     }
 }
 
@@ -250,15 +267,16 @@ void filesDropped(std::vector<std::string> files, double x, double y) {
     events().fileDragged.notify(info);
 }
 
+// Whoever pressed them, the window system's keys or the program itself: a program that
+// pressed a key through stage/input.h's entry points (a script standing in for a person's
+// hands) is let go of with the rest.
 void focusLost() {
-    for (const int value : context().deliveredKeys.releaseAll()) {
-        notifyKeyReleased(value);
+    for (const int value : state().keys.releaseAll()) {
+        keyUp(value);
     }
     const auto x = static_cast<float>(getMouseX()), y = static_cast<float>(getMouseY());
-    for (const int button : context().deliveredButtons.releaseAll()) {
-        if (button >= 0) {
-            notifyMouseReleased(x, y, button);
-        }
+    for (const int button : state().buttons.releaseAll()) {
+        buttonUp(x, y, button);
     }
 }
 

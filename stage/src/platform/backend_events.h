@@ -51,29 +51,31 @@ void contextRestored();
 // `shown` box has them.
 /// A press of the physical `key` (the backend's own number for it, or noPhysicalKey), to be
 /// delivered as `value` (a character, or one of stage's Key values; 0 for none), as
-/// DeliveredKeys::press has it: `repeat` for the window system's auto-repeat. Whether a
-/// press was delivered (a backend leaves the browser's own use of a key alone otherwise).
+/// pressKey (core/input_rules.h) has it: `repeat` for the window system's auto-repeat. Whether
+/// a press was delivered (a backend leaves the browser's own use of a key alone otherwise).
 bool keyPressed(int key, int value, bool repeat);
 /// A release of the physical `key`, delivered as the value its press was delivered as;
-/// dropped when no press of it was delivered.
+/// dropped when no press of it was delivered, or while another key holds that value.
 void keyReleased(int key);
 /// A move while a button is held is delivered as a drag, and goes on past the window's
 /// edges; one off the window with none held is not the window's, and is dropped (a window
 /// without pixels drops none).
 void pointerMoved(double x, double y);
 /// A press of the physical `button` (stage's numbering), delivered as clickedButton() has it;
-/// a press of it still held is released first (DeliveredButtons::press says why).
+/// a press of it still held is released first (pressButton, core/input_rules.h, says why).
 void buttonPressed(double x, double y, int button, ClickModifiers modifiers);
 /// A release of the physical `button`, delivered as the button its press was delivered as;
-/// dropped when no press of it was delivered (input_rules.cpp says why).
+/// dropped when no press of it was delivered (input_rules.cpp says why), or while another
+/// physical button holds that button.
 void buttonReleased(double x, double y, int button);
 void scrolled(double x, double y, float scrollX, float scrollY);
 void pointerEntered(double x, double y);
 void pointerExited(double x, double y);
 /// Files dropped at (x, y).
 void filesDropped(std::vector<std::string> files, double x, double y);
-/// The window lost the input focus and will see no more releases: every key delivered as
-/// held is released, in the order pressed, then every button, at the pointer.
+/// The window lost the input focus and will see no more releases: every key held, whether a
+/// backend's press or the program's own, is released once, in the order pressed, then every
+/// button, at the pointer.
 void focusLost();
 
 } // namespace stage::detail

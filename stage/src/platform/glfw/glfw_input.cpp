@@ -6,6 +6,7 @@
 #include "stage/window.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,17 +72,63 @@ bool isModifierKey(int key) {
     return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_MENU;
 }
 
+// The same key: by GLFW's key where it has one, else by scancode.
+bool sameKey(const GlfwKey& k, int key, int scancode) {
+    return key != GLFW_KEY_UNKNOWN ? k.key == key
+                                   : k.key == GLFW_KEY_UNKNOWN && k.scancode == scancode;
+}
+
+bool heldThroughFocusLoss(int key, int scancode) {
+    const auto& held = state().heldThroughFocusLoss;
+    return std::any_of(held.begin(), held.end(),
+                       [=](const GlfwKey& k) { return sameKey(k, key, scancode); });
+}
+
+// A key held as the focus goes is let go by the core. GLFW lets go of those it keeps track of
+// too, and reports the window system's next repeat of one still held as a fresh press (it
+// drops the release of one it thinks is up); those it has no name for it reports as presses
+// anyway. Until its release, every press of such a key is a repeat of a press the core has
+// let go, which delivers nothing, as a page's repeats after its focus came back do.
+void keyHeldThroughFocusLoss(int key, int scancode) {
+    if (!heldThroughFocusLoss(key, scancode)) {
+        state().heldThroughFocusLoss.push_back({key, scancode});
+    }
+}
+
+void keyLetGo(int key, int scancode) {
+    auto& held = state().heldThroughFocusLoss;
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [=](const GlfwKey& k) { return sameKey(k, key, scancode); }),
+               held.end());
+}
+
+void trackUnnamedKey(int scancode, bool held) {
+    auto& keys = state().unnamedKeysHeld;
+    keys.erase(std::remove(keys.begin(), keys.end(), scancode), keys.end());
+    if (held) {
+        keys.push_back(scancode);
+    }
+}
+
 // Presses of printable keys are delivered by the character callback that follows; the key
 // callback remembers which key that character belongs to, so that the core can tell that
 // key's release and repeats by it. With Control or Alt held GLFW sends no character, so the
 // key callback delivers the one the key produces itself.
 void onKey(GLFWwindow*, int key, int scancode, int action, int mods) {
     GlfwInputState& input = state();
+    if (key == GLFW_KEY_UNKNOWN) {
+        trackUnnamedKey(scancode, action != GLFW_RELEASE);
+    }
     if (action == GLFW_RELEASE) {
+        if (input.unfocused) {
+            keyHeldThroughFocusLoss(key, scancode); // one of GLFW's own releases
+        } else {
+            keyLetGo(key, scancode);
+        }
         keyReleased(scancode);
         return;
     }
-    const bool repeat = action == GLFW_REPEAT;
+    const bool repeat = action == GLFW_REPEAT || heldThroughFocusLoss(key, scancode);
     if (const int code = nonPrintingKey(key)) {
         input.pendingScancode = -1;
         keyPressed(scancode, code, repeat);
@@ -110,7 +157,13 @@ void onCharacter(GLFWwindow*, unsigned int codepoint) {
 
 // GLFW then reports the releases of what it held itself, which the core has let go already.
 void onFocus(GLFWwindow*, int focused) {
+    GlfwInputState& input = state();
+    input.unfocused = !focused;
     if (!focused) {
+        for (const int scancode : input.unnamedKeysHeld) {
+            keyHeldThroughFocusLoss(GLFW_KEY_UNKNOWN, scancode);
+        }
+        input.unnamedKeysHeld.clear();
         focusLost();
     }
 }
@@ -159,6 +212,17 @@ void onDrop(GLFWwindow* window, int count, const char** paths) {
 }
 
 } // namespace
+
+// A key let go while another window had the focus, or before GLFW saw it pressed again, has
+// a release that never came: its next press is a press to deliver. Asked of the window system
+// once a frame while such keys are remembered, which is for as long as a key is held through a
+// loss of focus; a key let go and pressed again within one frame would be missed.
+void forgetKeysLetGoUnseen() {
+    auto& held = state().heldThroughFocusLoss;
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [](const GlfwKey& k) { return !nativeKeyHeld(k.scancode); }),
+               held.end());
+}
 
 void installInputCallbacks(GLFWwindow* window) {
     state() = GlfwInputState{};

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct GLFWwindow;
 
@@ -31,6 +32,13 @@ struct GlfwWindowState {
     bool quietErrors = false;
 };
 
+/// A key as GLFW reports it: its GLFW_KEY_* (GLFW_KEY_UNKNOWN for one it has no name for) and
+/// the window system's scancode.
+struct GlfwKey {
+    int key;
+    int scancode;
+};
+
 /// What turns GLFW's key and character callbacks into one press (what a press delivered is
 /// the core's). Written only by glfw_input.cpp.
 struct GlfwInputState {
@@ -38,11 +46,21 @@ struct GlfwInputState {
     // whether that press was an auto-repeat.
     int pendingScancode = -1;
     bool pendingRepeat = false;
+    // Between a loss of the focus and its return.
+    bool unfocused = false;
+    // The keys held that GLFW has no name for, which it does not keep track of, by scancode.
+    std::vector<int> unnamedKeysHeld;
+    // The keys held as the focus went, by GLFW's key (by scancode those it has no name for),
+    // for as long as they may still be held: their presses are repeats.
+    std::vector<GlfwKey> heldThroughFocusLoss;
 };
 
 // glfw_input.cpp, for the window.
 /// Installs the input callbacks on a new window and forgets what an earlier one held.
 void installInputCallbacks(GLFWwindow* window);
+/// Before the window system's events are taken in: forgets the keys held through a loss of
+/// focus that have been let go since, whose releases GLFW drops.
+void forgetKeysLetGoUnseen();
 
 // The window system under GLFW: X11 (x11_keys.cpp, x11_errors.cpp) or Windows
 // (win32_keys.cpp, win32_window.cpp).
@@ -50,6 +68,8 @@ void installInputCallbacks(GLFWwindow* window);
 /// as X's input method gives it: Control+c is the control character 3. 0 when none. GLFW's
 /// character callback is silent while Control or Alt is held.
 unsigned int nativeKeyCharacter(int scancode, int mods);
+/// Whether the key with this scancode is held down now, whichever window has the focus.
+bool nativeKeyHeld(int scancode);
 /// Puts the platform's handlers of the X connection's errors in place again; GLFW restores
 /// Xlib's own, which end the process, after its calls that watch for errors. Windows has no
 /// such connection: nothing to do there.

@@ -275,6 +275,7 @@ void swapBuffers() {
 void pollEvents() {
     if (state().started) {
         watchNativeErrors();
+        forgetKeysLetGoUnseen();
         glfwPollEvents();
     }
 }

@@ -2,7 +2,7 @@
 // character callback leaves silent (those pressed with Control or Alt held), as the X11 build
 // gives it (x11_keys.cpp): the layout's character for the key with Shift and Caps Lock, Alt
 // ignored, and Control turning it into a control character as Xlib does (withControl,
-// core/input_rules.h).
+// core/input_rules.h); and whether a key is held.
 #include "core/input_rules.h"
 #include "platform/glfw/glfw_platform.h"
 
@@ -24,17 +24,21 @@ unsigned int layoutCharacter(UINT virtualKey, UINT scancode, const BYTE (&keys)[
     return length == 1 ? static_cast<unsigned int>(text[0]) : 0;
 }
 
-} // namespace
-
-unsigned int nativeKeyCharacter(int scancode, int mods) {
-    // GLFW's scancodes on Windows are the keyboard's make codes, plus 0x100 for the keys that
-    // come with an E0 prefix.
+// GLFW's scancodes on Windows are the keyboard's make codes, plus 0x100 for the keys that come
+// with an E0 prefix. 0 for none.
+UINT virtualKeyOf(int scancode) {
     if (scancode <= 0 || scancode > 0x1ff) {
         return 0;
     }
     const UINT code = static_cast<UINT>(scancode);
-    const UINT virtualKey =
-        MapVirtualKeyW(code & 0x100 ? 0xe000 | (code & 0xff) : code, MAPVK_VSC_TO_VK_EX);
+    return MapVirtualKeyW(code & 0x100 ? 0xe000 | (code & 0xff) : code, MAPVK_VSC_TO_VK_EX);
+}
+
+} // namespace
+
+unsigned int nativeKeyCharacter(int scancode, int mods) {
+    const UINT virtualKey = virtualKeyOf(scancode);
+    const UINT code = static_cast<UINT>(scancode);
     if (virtualKey == 0) {
         return 0;
     }
@@ -61,6 +65,11 @@ unsigned int nativeKeyCharacter(int scancode, int mods) {
         return 0;
     }
     return (mods & GLFW_MOD_CONTROL) ? withControl(c) : c;
+}
+
+bool nativeKeyHeld(int scancode) {
+    const UINT virtualKey = virtualKeyOf(scancode);
+    return virtualKey != 0 && (GetAsyncKeyState(static_cast<int>(virtualKey)) & 0x8000) != 0;
 }
 
 } // namespace stage::detail

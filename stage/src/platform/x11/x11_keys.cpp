@@ -1,5 +1,5 @@
 // The character an X key produces under given modifiers, for the keys that GLFW's character
-// callback leaves silent (those pressed with Control or Alt held).
+// callback leaves silent (those pressed with Control or Alt held), and whether a key is held.
 #include "platform/glfw/glfw_platform.h"
 
 #include <GLFW/glfw3.h>
@@ -61,6 +61,16 @@ unsigned int nativeKeyCharacter(int scancode, int mods) {
         return static_cast<unsigned int>(keysym & 0x00ffffff);
     }
     return 0;
+}
+
+bool nativeKeyHeld(int scancode) {
+    Display* display = glfwGetX11Display();
+    if (display == nullptr || scancode < 8 || scancode > 255) {
+        return false;
+    }
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    return (static_cast<unsigned char>(keys[scancode / 8]) >> (scancode % 8) & 1) != 0;
 }
 
 } // namespace stage::detail
