@@ -120,7 +120,12 @@ bool shouldEnd() {
 // screen view, the app's draw, the stream's last shapes, and the check that every push of a
 // style or a matrix was popped.
 void drawFrame() {
-    detail::rendererBeginFrame(getBackgroundAuto(), getBackgroundColor());
+    {
+        // A software GL asks the window system for the window's size as the frame's first
+        // drawing begins: a display that stopped answering holds the frame here.
+        const detail::WindowSystemWait beginning;
+        detail::rendererBeginFrame(getBackgroundAuto(), getBackgroundColor());
+    }
     setupScreen();
     EventArgs none;
     events().draw.notify(none);
