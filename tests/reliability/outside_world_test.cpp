@@ -74,6 +74,13 @@ class Refused : public ::testing::TestWithParam<Refusal> {};
                << "expected one line starting \"" << start << "\"; stderr:\n"
                << err;
     }
+    // A library's reason is quoted without its trailing space or full stop.
+    const std::string& ours = lines[0];
+    if (ours.size() >= 2 && ours.back() == ')' &&
+        (ours[ours.size() - 2] == ' ' || ours[ours.size() - 2] == '.')) {
+        return ::testing::AssertionFailure() << "the reason ends in a space or a full stop:\n"
+                                             << err;
+    }
     for (const std::string& line : linesOf(err)) {
         if (line.rfind("stage:", 0) == 0 && line != lines[0]) {
             return ::testing::AssertionFailure() << "more than one line of ours:\n" << err;
@@ -98,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"no_display",
                 {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
                 noDisplay},
-        Refusal{"empty_display", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", std::nullopt}}, noDisplay},
+        // GLFW's reason as it wrote it, less the space that its empty display name left.
+        Refusal{"empty_display",
+                {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", std::nullopt}},
+                "stage: no display: the window system cannot be reached (X11: Failed to open "
+                "display)"},
         Refusal{"display_nobody_serves", {{"DISPLAY", ":9999"}}, noDisplay},
         Refusal{"display_name_garbage", {{"DISPLAY", "not a display"}}, noDisplay},
         Refusal{"gl_1_5_offered", {{"MESA_GL_VERSION_OVERRIDE", "1.5"}}, noContext},
