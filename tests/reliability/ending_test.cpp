@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingBySignal, ::testing::ValuesIn(signalCase
                          });
 
 // A request that comes while the window is being made waits for it: the display answers (here
-// half a second later, held until then), and the run ends as any other, before its first
+// a fifth of a second later, held until then), and the run ends as any other, before its first
 // frame, with the sketch's own ending.
 TEST(EndingBySignalWhileTheWindowIsMade, EndsWithStatus0AndEveryBodyReleased) {
     ASSERT_FALSE(display().empty()) << "needs a display";
@@ -108,7 +108,7 @@ TEST(EndingBySignalWhileTheWindowIsMade, EndsWithStatus0AndEveryBodyReleased) {
         Child run({{SWARM_WATCHED_BINARY}, {{"DISPLAY", held.name()}}});
         ASSERT_TRUE(held.clientWaiting(startTimeout)) << run.errors();
         run.signal(number);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ASSERT_TRUE(held.letGo(display()));
         EXPECT_TRUE(endedCleanly(run, 0, std::string("[verbose] received ") + name + ", closing"));
     }

@@ -167,10 +167,13 @@ TEST(SilentDisplay, OneThatHasNotAnsweredAfterTenSecondsEndsItWithOneLineAndStat
 // The display's server stopped (its machine or its connection froze): the frame waits on it
 // and never comes back. A termination request still ends the program within a few seconds,
 // and a display that has not answered for 10 seconds ends it too, each with one line that
-// says so and status 1.
+// says so and status 1. SIGALRM, which the wait for the display takes as its clock, still
+// ends it as it ends any program.
 struct Freeze {
     const char* name;
-    int signal; // 0: none sent
+    int signal;         // 0: none sent
+    const char* status; // how it ends
+    bool line;          // with the line that says the display did not answer
 };
 
 void PrintTo(const Freeze& f, std::ostream* os) {
@@ -179,7 +182,7 @@ void PrintTo(const Freeze& f, std::ostream* os) {
 
 class FrozenDisplay : public ::testing::TestWithParam<Freeze> {};
 
-TEST_P(FrozenDisplay, EndsTheProgramWithOneLineAndStatus1) {
+TEST_P(FrozenDisplay, EndsTheProgram) {
     const Freeze f = GetParam();
     PrivateDisplay server;
     std::string error;
@@ -192,17 +195,18 @@ TEST_P(FrozenDisplay, EndsTheProgramWithOneLineAndStatus1) {
     // Long enough for the next frame to meet the frozen server, well inside its 10 seconds.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto sent = std::chrono::steady_clock::now();
-    std::string line = "stage: the display " + display + " did not answer within 10 seconds";
     if (f.signal != 0) {
         run.signal(f.signal);
-        line = "stage: the display " + display + " did not answer after " + f.name;
     }
     const std::optional<int> status = run.waitForExit(timeout);
     const double waited = Seconds(std::chrono::steady_clock::now() - sent).count();
     server.thaw();
     ASSERT_TRUE(status) << "still running with the display frozen";
-    EXPECT_EQ(describeStatus(*status), "exit status 1") << run.errors();
-    EXPECT_EQ(run.errors(), line + "\n");
+    EXPECT_EQ(describeStatus(*status), f.status) << run.errors();
+    const std::string said =
+        "stage: the display " + display + " did not answer " +
+        (f.signal != 0 ? std::string("after ") + f.name : std::string("within 10 seconds"));
+    EXPECT_EQ(run.errors(), f.line ? said + "\n" : "");
     EXPECT_EQ(run.output(), worldCreated);
     if (f.signal != 0) {
         EXPECT_LT(waited, fewSeconds);
@@ -212,9 +216,13 @@ TEST_P(FrozenDisplay, EndsTheProgramWithOneLineAndStatus1) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FrozenDisplay,
-                         ::testing::Values(Freeze{"SIGTERM", SIGTERM}, Freeze{"SIGINT", SIGINT},
-                                           Freeze{"SIGHUP", SIGHUP}, Freeze{"SIGQUIT", SIGQUIT},
-                                           Freeze{"SIGABRT", SIGABRT}, Freeze{"none", 0}),
+                         ::testing::Values(Freeze{"SIGTERM", SIGTERM, "exit status 1", true},
+                                           Freeze{"SIGINT", SIGINT, "exit status 1", true},
+                                           Freeze{"SIGHUP", SIGHUP, "exit status 1", true},
+                                           Freeze{"SIGQUIT", SIGQUIT, "exit status 1", true},
+                                           Freeze{"SIGABRT", SIGABRT, "exit status 1", true},
+                                           Freeze{"none", 0, "exit status 1", true},
+                                           Freeze{"SIGALRM", SIGALRM, "killed by SIGALRM", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Environments it runs in -----------------------------------------------------------------
@@ -274,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- A healthy display, for a long while -----------------------------------------------------
 
 // The watch over the display's calls leaves nothing behind: the program runs past its 10
-// seconds, and SIGALRM, which the watch takes while it runs, ends it as it ends any program.
+// seconds, and SIGALRM ends it as it ends any program.
 class HealthyDisplay : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -88,7 +88,7 @@ void writeOut(const char* text) {
     }
 }
 
-void onTick(int);
+void onTick(int, siginfo_t*, void*);
 
 void startTicking() {
 #ifdef __EMSCRIPTEN__
@@ -98,9 +98,9 @@ void startTicking() {
         return;
     }
     struct sigaction action {};
-    action.sa_handler = onTick;
+    action.sa_sigaction = onTick;
     action.sa_mask = watchSignals;
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     sigaction(SIGALRM, &action, &alarmBefore);
     ticking = 1;
     ::alarm(1);
@@ -121,8 +121,29 @@ void stopTicking() {
     sigaction(SIGALRM, &alarmBefore, nullptr);
 }
 
-void onTick(int) {
+// Whether SIGALRM came from another process (kill -ALRM) rather than from the alarm.
+bool sentByAProcess(const siginfo_t* info) {
+    if (info == nullptr) {
+        return false;
+    }
+#ifdef SI_TKILL
+    if (info->si_code == SI_TKILL) {
+        return true;
+    }
+#endif
+    return info->si_code == SI_USER || info->si_code == SI_QUEUE;
+}
+
+void onTick(int, siginfo_t* info, void*) {
     const int interrupted = errno;
+    if (sentByAProcess(info)) {
+        // Not a tick: the signal meets the action it would have met without the watch (its
+        // default ends the process), once this handler returns.
+        stopTicking();
+        raise(SIGALRM);
+        errno = interrupted;
+        return;
+    }
     const int request = latestRequest.load(std::memory_order_relaxed);
     const bool waiting = pendingRequest.load(std::memory_order_relaxed) != 0;
     if (watching == 0 && !waiting) {
