@@ -91,6 +91,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingBySignal, ::testing::ValuesIn(signalCase
                              return std::string(info.param.name) + "_" + info.param.moment;
                          });
 
+// The sketch's own ending takes its time (here 3 s before anything is released): no watch over
+// the display is left running to cut it.
+TEST(EndingBySignalWithASlowEnding, EndsWithStatus0AndEveryBodyReleased) {
+    ASSERT_FALSE(display().empty()) << "needs a display";
+    Child run({{SWARM_WATCHED_BINARY, "--slow-ending", "3"}, {}});
+    ASSERT_TRUE(run.waitForOutput("watched: first frame", startTimeout)) << run.errors();
+    run.signal(SIGTERM);
+    EXPECT_TRUE(endedCleanly(run, someFrames, "watched: ending"));
+}
+
 // A request that comes while the window is being made waits for it: the display answers (here
 // a fifth of a second later, held until then), and the run ends as any other, before its first
 // frame, with the sketch's own ending.

@@ -151,15 +151,22 @@ TEST(SilentDisplay, ATerminationSignalWhileWaitingForItEndsWithinSecondsWithOneL
     }
 }
 
+// The line says 10 seconds, and so does the wait: from the client's greeting, not a second
+// less, nor one more.
 TEST(SilentDisplay, OneThatHasNotAnsweredAfterTenSecondsEndsItWithOneLineAndStatus1) {
     HeldDisplay display;
     ASSERT_TRUE(display.listening());
     Child run({{SWARM_BINARY}, {{"DISPLAY", display.name()}}});
     ASSERT_TRUE(run.started());
+    ASSERT_TRUE(display.clientWaiting(timeout)) << run.errors();
+    const auto greeted = std::chrono::steady_clock::now();
     EXPECT_TRUE(refusedInOneLine(run,
                                  std::string(noDisplay) + "the display " + display.name() +
                                      " did not answer within 10 seconds",
                                  false));
+    const double waited = Seconds(std::chrono::steady_clock::now() - greeted).count();
+    EXPECT_GE(waited, 9.5);
+    EXPECT_LT(waited, 10.8);
 }
 
 // --- A display that stops answering while the program runs -----------------------------------

@@ -299,6 +299,23 @@ TEST_F(LoopTest, ASignalDuringSetupEndsTheLoopBeforeTheFirstFrame) {
     EXPECT_NE(logged[0].find("SIGTERM"), std::string::npos);
 }
 
+// The defaults that a handled signal left are for the shutdown that follows; the next app of
+// the process gets the handlers back, and its own signal ends its run the same way.
+TEST_F(LoopTest, AnAppStartedAfterASignalEndsOnItsOwnSignalToo) {
+    start([](LoopApp& a) { a.signalInSetup = SIGTERM; });
+    EXPECT_FALSE(stepApp());
+    finishApp();
+    calls.clear();
+    logged.clear();
+    start([](LoopApp& a) { a.signalInSetup = SIGHUP; }); // the system's default would end us
+    EXPECT_TRUE(isExitRequested());
+    EXPECT_FALSE(stepApp());
+    finishApp();
+    EXPECT_EQ(calls, (Calls{"setup", "exit", "destroyed"}));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("SIGHUP"), std::string::npos) << logged[0];
+}
+
 TEST_F(LoopTest, RunAppOwnsARawAppRunsItToTheSignalAndReturnsZero) {
     auto* app = new LoopApp(calls);
     app->signalInUpdate = SIGTERM;
