@@ -396,11 +396,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowsEnding,
                                                   "[verbose] received WM_ENDSESSION, closing"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Windows ends the process as soon as the console's handler returns from closing the console,
-// logging off or shutting down (console_event.exe delivers each and then does as Windows
-// does): the handler holds the process until the loop has released everything, for some 4.5
-// s at most, so that an ending that never finishes cannot hold up a log-off. An ending of 2
-// s is let finish; one of 8 s is cut once the handler has waited.
+// Ctrl+Break, delivered as Windows delivers it, ends the program as Ctrl+C does. Windows ends
+// the process as soon as the console's handler returns from closing the console, logging off
+// or shutting down (console_event.exe delivers each and then does as Windows does): the handler
+// holds the process until the loop has released everything, for some 4.5 s at most, so that an
+// ending that never finishes cannot hold up a log-off. An ending of 2 s is let finish; one of 8 s
+// is cut once the handler has waited.
 struct ConsoleEvent {
     const char* event;
     const char* ending; // swarm_watched's --slow-ending, seconds; nothing: none
@@ -438,7 +439,8 @@ TEST_P(WindowsConsoleEvent, EndsAfterEveryBodyIsReleasedOrOnceTheHandlerHasWaite
 
 INSTANTIATE_TEST_SUITE_P(
     Events, WindowsConsoleEvent,
-    ::testing::Values(ConsoleEvent{"close", nullptr, true}, ConsoleEvent{"logoff", nullptr, true},
+    ::testing::Values(ConsoleEvent{"break", nullptr, true}, ConsoleEvent{"close", nullptr, true},
+                      ConsoleEvent{"logoff", nullptr, true},
                       ConsoleEvent{"shutdown", nullptr, true}, ConsoleEvent{"close", "2", true},
                       ConsoleEvent{"close", "8", false}),
     [](const auto& info) {
