@@ -38,7 +38,8 @@ int takeTerminationRequest();
 /// Async-signal-safe.
 const char* terminationName(int request);
 /// Around each call that waits on a window system that may never answer (connecting, making
-/// the window, a swap, its events, closing; nested calls count as the outermost): where such
+/// the window, a frame's first drawing and its swap, the poll for its events, closing; nested
+/// calls count as the outermost): where such
 /// a call has not returned after windowSystemAnswerSeconds, or a termination request has
 /// waited requestAnswerSeconds for it, no loop will get back to end the program. The process
 /// then ends with one line on standard error that says the display did not answer, and
@@ -46,6 +47,11 @@ const char* terminationName(int request);
 /// (Ctrl+Z) meanwhile has not waited.
 void beginWaitForWindowSystem(bool startingUp);
 void endWaitForWindowSystem();
+/// The sketch's own code, called from inside such a call (its handlers, from the events a
+/// poll delivers), is not the window system's: its time does not count. Returns what
+/// resumeWaitForWindowSystem needs to go on; nothing happens outside a wait.
+int pauseWaitForWindowSystem();
+void resumeWaitForWindowSystem(int paused);
 /// The one line that says why the program cannot start, where someone can read it: standard
 /// error, or on Windows, where a program started from Explorer has none, a message box.
 void reportStartFailure(const char* line);
@@ -57,6 +63,18 @@ constexpr int windowSystemAnswerSeconds = 10;
 /// A termination request ends the program within a few seconds whatever the window system
 /// does: a call that keeps one waiting this long is not answered.
 constexpr int requestAnswerSeconds = 3;
+
+/// Holds the watch over the window system off while the sketch's code runs, for its scope.
+class SketchCodeRuns {
+public:
+    SketchCodeRuns() : paused(os::pauseWaitForWindowSystem()) {}
+    ~SketchCodeRuns() { os::resumeWaitForWindowSystem(paused); }
+    SketchCodeRuns(const SketchCodeRuns&) = delete;
+    SketchCodeRuns& operator=(const SketchCodeRuns&) = delete;
+
+private:
+    int paused;
+};
 
 /// Holds the watch over a call that waits on the window system for its scope.
 class WindowSystemWait {

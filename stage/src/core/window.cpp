@@ -294,10 +294,10 @@ void swapBuffers() {
     }
 }
 
-// Not watched: the sketch's handlers run inside, and may take their time. Its calls answer
-// from what the connection has read already; a display that stopped answering holds the
-// next swap instead.
+// The sketch's handlers that run inside take their own time (app.cpp); the backend's calls
+// here (GLFW asks the pointer's place, a window's properties) wait on the display.
 void pollEvents() {
+    const WindowSystemWait polling;
     platform::pollEvents();
 }
 

@@ -33,8 +33,9 @@ static_assert(std::atomic<int>::is_always_lock_free, "a handler's flags must be 
 // --- The watch over the window system ---------------------------------------------------------
 //
 // While a call that waits on the window system runs (connecting, making the window, the
-// frame's first drawing and its swap, closing), and while a termination request waits for
-// the loop, SIGALRM ticks once a second: alarm(1), set again by each tick. The seconds are
+// frame's first drawing and its swap, the poll for its events, closing), but for the sketch's
+// code called from inside it, and while a termination request waits for the loop, SIGALRM
+// ticks once a second: alarm(1), set again by each tick. The seconds are
 // counted in ticks, not read from a clock: a process stopped meanwhile (Ctrl+Z, a debugger)
 // and continued gets the ticks it missed as one, so a stop is never taken for a display that
 // does not answer. Outside the watch SIGALRM's action is whatever it was before.
@@ -283,6 +284,31 @@ void os::endWaitForWindowSystem() {
     if (pendingRequest.load(std::memory_order_relaxed) == 0) {
         stopTicking();
     }
+}
+
+int os::pauseWaitForWindowSystem() {
+    const int paused = depth;
+    if (paused == 0) {
+        return 0;
+    }
+    depth = 0;
+    const Blocked blocked;
+    watching = 0;
+    if (pendingRequest.load(std::memory_order_relaxed) == 0) {
+        stopTicking();
+    }
+    return paused;
+}
+
+// The call's seconds before the pause still count.
+void os::resumeWaitForWindowSystem(int paused) {
+    if (paused == 0) {
+        return;
+    }
+    depth = paused;
+    const Blocked blocked;
+    watching = 1;
+    startTicking();
 }
 
 void os::reportStartFailure(const char* line) {

@@ -127,6 +127,10 @@ int os::takeTerminationRequest() {
 // GLFW reaches Windows' window system through calls that answer at once: nothing to wait for.
 void os::beginWaitForWindowSystem(bool) {}
 void os::endWaitForWindowSystem() {}
+int os::pauseWaitForWindowSystem() {
+    return 0;
+}
+void os::resumeWaitForWindowSystem(int) {}
 
 const char* os::terminationName(int request) {
     switch (request) {
