@@ -44,7 +44,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "a handler's flags must be 
 // and the loop's own changes block them all (Blocked).
 
 sigset_t watchSignals; // the five and SIGALRM
-int depth = 0;         // the loop's alone: the calls nest (the window closed in the shutdown)
+int depth = 0;         // the loop's alone; nested calls count as the outermost
 volatile std::sig_atomic_t watching = 0;
 volatile std::sig_atomic_t startingUp = 0;
 volatile std::sig_atomic_t ticking = 0;
