@@ -16,6 +16,7 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <sys/time.h>
 #include <thread>
 #include <vector>
 
@@ -314,6 +315,29 @@ TEST_F(LoopTest, AnAppStartedAfterASignalEndsOnItsOwnSignalToo) {
     EXPECT_EQ(calls, (Calls{"setup", "exit", "destroyed"}));
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("SIGHUP"), std::string::npos) << logged[0];
+}
+
+// A program with a SIGALRM handler of its own (libFuzzer's time-out, say) keeps its timer: the
+// loop's wait for the display does not take it over.
+volatile std::sig_atomic_t ownAlarms = 0;
+
+TEST_F(LoopTest, AProgramsOwnAlarmStillRingsWhileTheLoopRuns) {
+    struct sigaction own {
+    }, before{};
+    own.sa_handler = [](int) { ownAlarms = ownAlarms + 1; };
+    sigemptyset(&own.sa_mask);
+    sigaction(SIGALRM, &own, &before);
+    itimerval timer{};
+    timer.it_value.tv_usec = 100000; // once, in 0.1 s
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    start();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(stepApp());
+    }
+    finishApp();
+    sigaction(SIGALRM, &before, nullptr);
+    EXPECT_EQ(ownAlarms, 1);
 }
 
 TEST_F(LoopTest, RunAppOwnsARawAppRunsItToTheSignalAndReturnsZero) {

@@ -103,6 +103,15 @@ void startTicking() {
     action.sa_mask = watchSignals;
     action.sa_flags = SA_RESTART | SA_SIGINFO;
     sigaction(SIGALRM, &action, &alarmBefore);
+    // A program that keeps SIGALRM for a handler of its own (libFuzzer's time-out, say) keeps
+    // its timer too: no watch there.
+    const bool ownHandler =
+        (alarmBefore.sa_flags & SA_SIGINFO) != 0 ||
+        (alarmBefore.sa_handler != SIG_DFL && alarmBefore.sa_handler != SIG_IGN);
+    if (ownHandler) {
+        sigaction(SIGALRM, &alarmBefore, nullptr);
+        return;
+    }
     ticking = 1;
     ::alarm(1);
 }
