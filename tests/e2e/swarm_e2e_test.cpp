@@ -2,6 +2,7 @@
 // a private X server, xdotool for the pointer and keys, the window's pixels for everything
 // the program shows. The overlay's numbers are read from the picture, glyph by glyph.
 #include "other_window.h"
+#include "ring.h"
 #include "x_session.h"
 
 #include <algorithm>
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr int circleColor = 0xF6C738;
-constexpr int rectColor = 0xBF2545;
-const std::vector<int> bodyColors = {circleColor, rectColor};
 const std::string worldCreated = "[notice ] PhysicsWorld:: - world created -";
 
 int countLines(const std::string& text, const std::string& wanted) {
@@ -57,17 +55,15 @@ protected:
 
     // Polls the picture until the bodies' median distance from (x, y) lies in [low, high].
     bool ringSettles(float x, float y, float low, float high, Seconds timeout) {
-        return waitUntil(
-            [&] {
-                lastPicture = run->capture();
-                lastMedian = median(distancesFrom(lastPicture, bodyColors, x, y));
-                return lastMedian >= low && lastMedian <= high;
-            },
-            timeout, Seconds(0.2));
+        const bool settled = ring.settles(x, y, low, high, timeout);
+        lastPicture = ring.lastPicture;
+        lastMedian = ring.lastMedian;
+        return settled;
     }
 
     XServer server;
     std::unique_ptr<SwarmRun> run;
+    RingWatch ring{[this] { return run->capture(); }};
     Picture lastPicture;
     std::vector<std::string> lastOverlay;
     float lastMedian = 0.0f;
@@ -104,15 +100,9 @@ TEST_F(SwarmE2E, BodiesRingThePointerAt200AndAt300WhileAButtonIsHeld) {
     ASSERT_TRUE(g);
     const int px = g->width / 2, py = g->height / 2;
     run->movePointer(px, py);
-    EXPECT_TRUE(ringSettles(px, py, 170, 230, Seconds(20))) << "median distance " << lastMedian;
-
-    run->pressButton(1);
-    EXPECT_TRUE(ringSettles(px, py, 260, 330, Seconds(20)))
-        << "median distance with the button held " << lastMedian;
-
-    run->releaseButton(1);
-    EXPECT_TRUE(ringSettles(px, py, 170, 230, Seconds(20)))
-        << "median distance after the release " << lastMedian;
+    EXPECT_TRUE(ringFollowsTheButton(
+        ring, px, py, [&](bool held) { held ? run->pressButton(1) : run->releaseButton(1); },
+        Seconds(20)));
 }
 
 TEST_F(SwarmE2E, BeforeAnyMouseEventTheSwarmGathersRoundTheTopLeftCorner) {

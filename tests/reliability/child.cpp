@@ -146,6 +146,30 @@ bool Child::waitForOutput(const std::string& text, Seconds timeout) {
     return false;
 }
 
+bool Child::waitForHandler(int signal, Seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::string status = "/proc/" + std::to_string(id) + "/status";
+    while (std::chrono::steady_clock::now() < deadline && !ended()) {
+        std::ifstream in(status);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("SigCgt:", 0) == 0 &&
+                (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+bool Child::descriptorIsSocket(int fd) const {
+    char target[256] = "";
+    const std::string link = "/proc/" + std::to_string(id) + "/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    return length > 0 &&
+           std::string(target, static_cast<std::size_t>(length)).rfind("socket:", 0) == 0;
+}
+
 std::string Child::waitForWindow(const std::string& display, Seconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline && !ended()) {

@@ -39,6 +39,11 @@ public:
     /// Waits until the captured standard output contains `text`; false if the child ends or
     /// the timeout runs out first.
     bool waitForOutput(const std::string& text, Seconds timeout);
+    /// Waits until the child catches `signal` (its handler is installed, /proc/PID/status);
+    /// false if it ends or the timeout runs out first.
+    bool waitForHandler(int signal, Seconds timeout);
+    /// Whether descriptor `fd` of the child is a socket (/proc/PID/fd).
+    bool descriptorIsSocket(int fd) const;
     /// The id of the child's X window on `display` once it is shown (xdotool), empty if none
     /// appears in time.
     std::string waitForWindow(const std::string& display, Seconds timeout);

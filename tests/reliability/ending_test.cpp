@@ -6,6 +6,8 @@
 // where its own output is enough. A lost display connection ends it with one line and
 // status 1.
 #include "child.h"
+#include "held_display.h"
+#include "watched.h"
 
 #include <algorithm>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <private_display.h>
 #include <regex>
 #include <sys/wait.h>
+#include <thread>
 
 #ifndef SWARM_BINARY
 #error "SWARM_BINARY must name the real program"
@@ -31,65 +34,6 @@ const std::string worldCreated = "[notice ] PhysicsWorld:: - world created -";
 std::string display() {
     const char* name = std::getenv("DISPLAY");
     return name ? name : "";
-}
-
-std::string joined(const std::string& out, const std::string& err) {
-    return "standard output:\n" + out + "standard error:\n" + err;
-}
-
-/// The checks of a clean end of swarm_watched: status 0, nothing on standard error, the
-/// sketch released after `frames` frames (-1: any number but none), and one verbose release
-/// line per body that the world held at the exit, all of them after `before` when given.
-::testing::AssertionResult endedCleanly(Child& run, int frames, const std::string& before = "") {
-    const std::optional<int> status = run.waitForExit(endTimeout);
-    const std::string out = run.output(), err = run.errors();
-    if (!status) {
-        return ::testing::AssertionFailure() << "still running\n" << joined(out, err);
-    }
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-        return ::testing::AssertionFailure() << describeStatus(*status) << "\n" << joined(out, err);
-    }
-    if (!err.empty()) {
-        return ::testing::AssertionFailure() << "complaints\n" << joined(out, err);
-    }
-    std::smatch m;
-    if (!std::regex_search(out, m,
-                           std::regex("watched: frames (\\d+), bodies at exit (-?\\d+), "
-                                      "sketch released (yes|no)"))) {
-        return ::testing::AssertionFailure() << "no closing line\n" << out;
-    }
-    const int drawn = std::stoi(m[1]), bodies = std::stoi(m[2]);
-    if (m[3] != "yes") {
-        return ::testing::AssertionFailure() << "the sketch outlived the run\n" << out;
-    }
-    if (frames >= 0 ? drawn != frames : drawn == 0) {
-        return ::testing::AssertionFailure()
-               << drawn << " frames drawn, expected "
-               << (frames >= 0 ? std::to_string(frames) : "some") << "\n"
-               << out;
-    }
-    if (bodies != 200) {
-        return ::testing::AssertionFailure() << bodies << " bodies at the exit\n" << out;
-    }
-    const std::vector<std::string> lines = linesOf(out);
-    const auto from =
-        before.empty() ? lines.begin() : std::find(lines.begin(), lines.end(), before);
-    if (from == lines.end()) {
-        return ::testing::AssertionFailure() << "no line \"" << before << "\"\n" << out;
-    }
-    const std::regex released("\\[verbose\\] ~PhysicsShape\\(0x[0-9a-f]+\\)");
-    const auto count = std::count_if(from, lines.end(), [&](const std::string& line) {
-        return std::regex_match(line, released);
-    });
-    if (count != bodies) {
-        return ::testing::AssertionFailure()
-               << count << " bodies released by their wrappers, " << bodies << " in the world\n"
-               << out;
-    }
-    if (out.find("middle of a step") != std::string::npos) {
-        return ::testing::AssertionFailure() << "a body was left to the world\n" << out;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // --- Signals ---------------------------------------------------------------------------------
@@ -123,7 +67,7 @@ TEST_P(EndingBySignal, EndsWithStatus0AndEveryBodyReleased) {
     const std::string named = std::string("[verbose] received ") + c.name + ", closing";
     // Raised in setup the run ends before the first frame; in frame 5, once that frame is
     // drawn.
-    const int frames = outside ? -1 : std::string(c.moment) == "setup" ? 0 : 5;
+    const int frames = outside ? someFrames : std::string(c.moment) == "setup" ? 0 : 5;
     EXPECT_TRUE(endedCleanly(run, frames, named));
 }
 
@@ -146,6 +90,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingBySignal, ::testing::ValuesIn(signalCase
                          [](const auto& info) {
                              return std::string(info.param.name) + "_" + info.param.moment;
                          });
+
+// The sketch's own ending takes its time (here 3 s before anything is released): no watch over
+// the display is left running to cut it.
+TEST(EndingBySignalWithASlowEnding, EndsWithStatus0AndEveryBodyReleased) {
+    ASSERT_FALSE(display().empty()) << "needs a display";
+    Child run({{SWARM_WATCHED_BINARY, "--slow-ending", "3"}, {}});
+    ASSERT_TRUE(run.waitForOutput("watched: first frame", startTimeout)) << run.errors();
+    run.signal(SIGTERM);
+    EXPECT_TRUE(endedCleanly(run, someFrames, "watched: ending"));
+}
+
+// A request that comes while the window is being made waits for it: the display answers (here
+// a fifth of a second later, held until then), and the run ends as any other, before its first
+// frame, with the sketch's own ending.
+TEST(EndingBySignalWhileTheWindowIsMade, EndsWithStatus0AndEveryBodyReleased) {
+    ASSERT_FALSE(display().empty()) << "needs a display";
+    const std::pair<const char*, int> signals[] = {{"SIGTERM", SIGTERM},
+                                                   {"SIGINT", SIGINT},
+                                                   {"SIGHUP", SIGHUP},
+                                                   {"SIGQUIT", SIGQUIT},
+                                                   {"SIGABRT", SIGABRT}};
+    for (const auto& [name, number] : signals) {
+        SCOPED_TRACE(name);
+        HeldDisplay held;
+        ASSERT_TRUE(held.listening());
+        Child run({{SWARM_WATCHED_BINARY}, {{"DISPLAY", held.name()}}});
+        ASSERT_TRUE(held.clientWaiting(startTimeout)) << run.errors();
+        run.signal(number);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(held.letGo(display()));
+        EXPECT_TRUE(endedCleanly(run, 0, std::string("[verbose] received ") + name + ", closing"));
+    }
+}
 
 // --- The keyboard and the window -------------------------------------------------------------
 
@@ -171,7 +148,7 @@ TEST_F(Ending, TheCloseControlEndsWithStatus0AndEveryBodyReleased) {
     const std::string window = windowOf(run);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(requestClose(display(), window));
-    EXPECT_TRUE(endedCleanly(run, -1));
+    EXPECT_TRUE(endedCleanly(run, someFrames));
 }
 
 TEST_F(Ending, TheRealProgramClosedByItsCloseControlSaysNothingMoreAndEndsWith0) {
@@ -193,7 +170,7 @@ TEST_F(Ending, AWindowDestroyedByAnotherProgramEndsLikeAClose) {
     const std::string window = windowOf(run);
     ASSERT_FALSE(window.empty());
     runOnDisplay(display(), "xdotool windowclose " + window);
-    EXPECT_TRUE(endedCleanly(run, -1));
+    EXPECT_TRUE(endedCleanly(run, someFrames));
     int warnings = 0;
     for (const std::string& line : linesOf(run.output())) {
         warnings += line.rfind("[warning]", 0) == 0;

@@ -4,17 +4,15 @@
 // closed, or with a log reader that has gone, it runs as ever. A display that never answers,
 // or a termination signal while it waits for one, ends it with one line and status 1 too.
 #include "child.h"
+#include "held_display.h"
 
 #include <chrono>
 #include <csignal>
-#include <cstddef>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <private_display.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #ifndef SWARM_BINARY
@@ -27,6 +25,17 @@ using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 const Seconds timeout(30);
 const std::string worldCreated = "[notice ] PhysicsWorld:: - world created -\n";
+// A termination request ends the program within this long whatever the display does.
+constexpr double fewSeconds = 6.0;
+
+const struct {
+    int number;
+    const char* name;
+} terminationSignals[] = {{SIGTERM, "SIGTERM"},
+                          {SIGINT, "SIGINT"},
+                          {SIGHUP, "SIGHUP"},
+                          {SIGQUIT, "SIGQUIT"},
+                          {SIGABRT, "SIGABRT"}};
 
 // --- Refusals --------------------------------------------------------------------------------
 
@@ -65,6 +74,13 @@ class Refused : public ::testing::TestWithParam<Refusal> {};
                << "expected one line starting \"" << start << "\"; stderr:\n"
                << err;
     }
+    // A library's reason is quoted without its trailing space or full stop.
+    const std::string& ours = lines[0];
+    if (ours.size() >= 2 && ours.back() == ')' &&
+        (ours[ours.size() - 2] == ' ' || ours[ours.size() - 2] == '.')) {
+        return ::testing::AssertionFailure() << "the reason ends in a space or a full stop:\n"
+                                             << err;
+    }
     for (const std::string& line : linesOf(err)) {
         if (line.rfind("stage:", 0) == 0 && line != lines[0]) {
             return ::testing::AssertionFailure() << "more than one line of ours:\n" << err;
@@ -89,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"no_display",
                 {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
                 noDisplay},
-        Refusal{"empty_display", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", std::nullopt}}, noDisplay},
+        // GLFW's reason as it wrote it, less the space that its empty display name left.
+        Refusal{"empty_display",
+                {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", std::nullopt}},
+                "stage: no display: the window system cannot be reached (X11: Failed to open "
+                "display)"},
         Refusal{"display_nobody_serves", {{"DISPLAY", ":9999"}}, noDisplay},
         Refusal{"display_name_garbage", {{"DISPLAY", "not a display"}}, noDisplay},
         Refusal{"gl_1_5_offered", {{"MESA_GL_VERSION_OVERRIDE", "1.5"}}, noContext},
@@ -111,108 +131,106 @@ TEST(RefusedDisplay, AServerWithoutGlxEndsWithOneLineAndStatus1) {
 
 // --- A display that never answers ------------------------------------------------------------
 
-// An X display that takes connections and never answers them. Its socket is in the abstract
-// namespace, where Xlib looks first, so that no file is left behind.
-class SilentDisplay {
-public:
-    SilentDisplay() {
-        for (int n = 7000 + ::getpid() % 1000; n < 9000 && number < 0; ++n) {
-            listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-            path.copy(address.sun_path + 1, sizeof address.sun_path - 2);
-            const auto length =
-                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-            if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                ::listen(listener, 4) == 0) {
-                number = n;
-            } else {
-                ::close(listener);
-                listener = -1;
-            }
-        }
-    }
-    ~SilentDisplay() {
-        for (int fd : {client, listener}) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    }
-    SilentDisplay(const SilentDisplay&) = delete;
-    SilentDisplay& operator=(const SilentDisplay&) = delete;
-
-    bool listening() const { return number >= 0; }
-    std::string name() const { return ":" + std::to_string(number); }
-
-    /// Waits until a client has connected and sent its greeting (the 12 bytes that open the X
-    /// protocol): from then on it waits for the server's.
-    bool clientWaiting(Seconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        std::size_t greeted = 0;
-        while (greeted < 12 && std::chrono::steady_clock::now() < deadline) {
-            pollfd wait{client >= 0 ? client : listener, POLLIN, 0};
-            if (::poll(&wait, 1, 100) <= 0) {
-                continue;
-            }
-            if (client < 0) {
-                client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                continue;
-            }
-            char bytes[64];
-            const ssize_t got = ::read(client, bytes, sizeof bytes);
-            if (got <= 0) {
-                return false;
-            }
-            greeted += static_cast<std::size_t>(got);
-        }
-        return greeted >= 12;
-    }
-
-private:
-    int listener = -1;
-    int client = -1;
-    int number = -1;
-};
-
-// Waiting on the display, no loop runs to take a termination signal: the signal itself ends
-// the program, at once, as a display that cannot be reached does.
-TEST(SilentDisplay, ATerminationSignalWhileWaitingForItEndsWithOneLineAndStatus1) {
-    const struct {
-        int number;
-        const char* name;
-    } signals[] = {{SIGTERM, "SIGTERM"},
-                   {SIGINT, "SIGINT"},
-                   {SIGHUP, "SIGHUP"},
-                   {SIGQUIT, "SIGQUIT"},
-                   {SIGABRT, "SIGABRT"}};
-    for (const auto& s : signals) {
-        SCOPED_TRACE(s.name);
-        SilentDisplay display;
+// Waiting on the display, no loop runs to take a termination signal: a few seconds later the
+// program ends with one line and status 1, as a display that cannot be reached does.
+TEST(SilentDisplay, ATerminationSignalWhileWaitingForItEndsWithinSecondsWithOneLineAndStatus1) {
+    for (const auto& [number, name] : terminationSignals) {
+        SCOPED_TRACE(name);
+        HeldDisplay display;
         ASSERT_TRUE(display.listening());
         Child run({{SWARM_BINARY}, {{"DISPLAY", display.name()}}});
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(display.clientWaiting(timeout)) << run.errors();
-        run.signal(s.number);
+        const auto sent = std::chrono::steady_clock::now();
+        run.signal(number);
         EXPECT_TRUE(refusedInOneLine(run,
-                                     std::string(noDisplay) + s.name +
-                                         " while waiting for the display " + display.name() +
-                                         " to answer",
+                                     std::string(noDisplay) + "the display " + display.name() +
+                                         " did not answer after " + name,
                                      false));
+        EXPECT_LT(Seconds(std::chrono::steady_clock::now() - sent).count(), fewSeconds);
     }
 }
 
+// The line says 10 seconds, and so does the wait: from the client's greeting, not a second
+// less, nor one more.
 TEST(SilentDisplay, OneThatHasNotAnsweredAfterTenSecondsEndsItWithOneLineAndStatus1) {
-    SilentDisplay display;
+    HeldDisplay display;
     ASSERT_TRUE(display.listening());
     Child run({{SWARM_BINARY}, {{"DISPLAY", display.name()}}});
     ASSERT_TRUE(run.started());
+    ASSERT_TRUE(display.clientWaiting(timeout)) << run.errors();
+    const auto greeted = std::chrono::steady_clock::now();
     EXPECT_TRUE(refusedInOneLine(run,
                                  std::string(noDisplay) + "the display " + display.name() +
                                      " did not answer within 10 seconds",
                                  false));
+    const double waited = Seconds(std::chrono::steady_clock::now() - greeted).count();
+    EXPECT_GE(waited, 9.5);
+    EXPECT_LT(waited, 10.8);
 }
+
+// --- A display that stops answering while the program runs -----------------------------------
+
+// The display's server stopped (its machine or its connection froze): the frame waits on it
+// and never comes back. A termination request still ends the program within a few seconds,
+// and a display that has not answered for 10 seconds ends it too, each with one line that
+// says so and status 1. SIGALRM, which the wait for the display takes as its clock, still
+// ends it as it ends any program.
+struct Freeze {
+    const char* name;
+    int signal;         // 0: none sent
+    const char* status; // how it ends
+    bool line;          // with the line that says the display did not answer
+};
+
+void PrintTo(const Freeze& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class FrozenDisplay : public ::testing::TestWithParam<Freeze> {};
+
+TEST_P(FrozenDisplay, EndsTheProgram) {
+    const Freeze f = GetParam();
+    PrivateDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    const std::string display = std::getenv("DISPLAY"); // start() pointed it at the server
+    Child run({{SWARM_BINARY}, {}});
+    ASSERT_FALSE(run.waitForWindow(display, timeout).empty()) << run.errors();
+    ASSERT_TRUE(run.waitForOutput(worldCreated, timeout)) << run.errors();
+    server.freeze();
+    // Long enough for the next frame to meet the frozen server, well inside its 10 seconds.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto sent = std::chrono::steady_clock::now();
+    if (f.signal != 0) {
+        run.signal(f.signal);
+    }
+    const std::optional<int> status = run.waitForExit(timeout);
+    const double waited = Seconds(std::chrono::steady_clock::now() - sent).count();
+    server.thaw();
+    ASSERT_TRUE(status) << "still running with the display frozen";
+    EXPECT_EQ(describeStatus(*status), f.status) << run.errors();
+    const std::string said =
+        "stage: the display " + display + " did not answer " +
+        (f.signal != 0 ? std::string("after ") + f.name : std::string("within 10 seconds"));
+    EXPECT_EQ(run.errors(), f.line ? said + "\n" : "");
+    EXPECT_EQ(run.output(), worldCreated);
+    if (f.signal != 0) {
+        EXPECT_LT(waited, fewSeconds);
+    } else {
+        EXPECT_GE(waited, 8.0) << "it did not wait for the display's 10 seconds";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FrozenDisplay,
+                         ::testing::Values(Freeze{"SIGTERM", SIGTERM, "exit status 1", true},
+                                           Freeze{"SIGINT", SIGINT, "exit status 1", true},
+                                           Freeze{"SIGHUP", SIGHUP, "exit status 1", true},
+                                           Freeze{"SIGQUIT", SIGQUIT, "exit status 1", true},
+                                           Freeze{"SIGABRT", SIGABRT, "exit status 1", true},
+                                           Freeze{"none", 0, "exit status 1", true},
+                                           Freeze{"SIGALRM", SIGALRM, "killed by SIGALRM", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Environments it runs in -----------------------------------------------------------------
 
@@ -237,6 +255,13 @@ TEST_P(RunsAnyway, ShowsItsWindowAndEndsWith0OnSigterm) {
     Child run({{SWARM_BINARY}, r.env, r.out, r.err});
     ASSERT_FALSE(run.waitForWindow(displayName, timeout).empty()) << "no window; stderr:\n"
                                                                   << run.errors();
+    // A closed descriptor that the display connection took would carry log lines into the
+    // X protocol stream.
+    for (const auto& [stream, fd] : {std::pair{r.out, 1}, std::pair{r.err, 2}}) {
+        if (stream == Stream::Closed) {
+            EXPECT_FALSE(run.descriptorIsSocket(fd)) << "descriptor " << fd << " is a socket";
+        }
+    }
     run.signal(SIGTERM);
     const std::optional<int> status = run.waitForExit(timeout);
     ASSERT_TRUE(status) << "still running after SIGTERM";
@@ -260,5 +285,35 @@ INSTANTIATE_TEST_SUITE_P(
                       // This one used to die of SIGPIPE at the first log line.
                       Runs{"log_reader_gone", {}, Stream::ReaderGone}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- A healthy display, for a long while -----------------------------------------------------
+
+// The watch over the display's calls leaves nothing behind: the program runs past its 10
+// seconds, and SIGALRM ends it as it ends any program.
+class HealthyDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::getenv("DISPLAY")) << "needs a display";
+        ASSERT_TRUE(run.started());
+        ASSERT_FALSE(run.waitForWindow(std::getenv("DISPLAY"), timeout).empty()) << run.errors();
+    }
+    Child run{{{SWARM_BINARY}, {}}};
+};
+
+TEST_F(HealthyDisplay, TheProgramRunsPastTheDisplaysTenSeconds) {
+    EXPECT_FALSE(run.waitForExit(Seconds(12))) << run.errors();
+    run.signal(SIGTERM);
+    const std::optional<int> status = run.waitForExit(timeout);
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    EXPECT_EQ(describeStatus(*status), "exit status 0") << run.errors();
+    EXPECT_EQ(run.errors(), "");
+}
+
+TEST_F(HealthyDisplay, SigalrmEndsItAsItEndsAnyProgram) {
+    run.signal(SIGALRM);
+    const std::optional<int> status = run.waitForExit(timeout);
+    ASSERT_TRUE(status) << "still running after SIGALRM";
+    EXPECT_EQ(describeStatus(*status), "killed by SIGALRM") << run.errors();
+}
 
 } // namespace

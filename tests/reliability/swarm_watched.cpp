@@ -4,13 +4,15 @@
 // setup raises it again), and after the run one line tells how it ended. Optionally it raises
 // a termination signal at a chosen moment, or presses Escape through the platform's key path.
 //
-//   swarm_watched [--raise SIGNAL --in setup|update|draw] [--escape] [--frames N] [--slow-ending]
+//   swarm_watched [--raise SIGNAL --in setup|update|draw] [--escape] [--frames N]
+//                 [--slow-ending SECONDS]
 //
 // --in setup raises the signal in the middle of the sketch's setup (when the world reports
 // that it was created, before the bodies are made); update and draw raise it in frame N
 // (default 5), after the sketch's update and before the sketch's draw respectively. --escape
-// presses Escape in frame N. --slow-ending holds the ending up for a minute, before anything is
-// released, after saying "watched: ending" (what a second request to end meets there).
+// presses Escape in frame N. --slow-ending holds the ending up for SECONDS, before anything is
+// released, after saying "watched: ending" (what a second request to end meets there, or a
+// system that waits only so long for a program to end).
 // Standard output says "watched: first frame" as that frame begins to draw, and after the run
 //   watched: frames F, bodies at exit B, sketch released yes|no
 #include "SwarmApp.h"
@@ -66,7 +68,7 @@ void report() {
 
 [[noreturn]] void usage() {
     std::fprintf(stderr, "usage: swarm_watched [--raise SIGNAL --in setup|update|draw] "
-                         "[--escape] [--frames N] [--slow-ending]\n");
+                         "[--escape] [--frames N] [--slow-ending SECONDS]\n");
     std::exit(2);
 }
 
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     int signal = 0;
     std::string moment;
     bool escape = false;
-    bool slowEnding = false;
+    double slowEnding = 0.0; // seconds
     unsigned long long atFrame = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -86,8 +88,8 @@ int main(int argc, char** argv) {
             moment = argv[++i];
         } else if (arg == "--escape") {
             escape = true;
-        } else if (arg == "--slow-ending") {
-            slowEnding = true;
+        } else if (arg == "--slow-ending" && i + 1 < argc) {
+            slowEnding = std::strtod(argv[++i], nullptr);
         } else if (arg == "--frames" && i + 1 < argc) {
             atFrame = std::strtoull(argv[++i], nullptr, 10);
         } else {
@@ -147,10 +149,10 @@ int main(int argc, char** argv) {
         if (auto running = watch.app.lock()) {
             watch.bodiesAtExit = running->getPhysics().getBodyCount();
         }
-        if (slowEnding) {
+        if (slowEnding > 0.0) {
             std::printf("watched: ending\n");
             std::fflush(stdout);
-            std::this_thread::sleep_for(std::chrono::seconds(60));
+            std::this_thread::sleep_for(std::chrono::duration<double>(slowEnding));
         }
     });
 

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <sys/time.h>
 #include <thread>
 #include <vector>
 
@@ -297,6 +298,46 @@ TEST_F(LoopTest, ASignalDuringSetupEndsTheLoopBeforeTheFirstFrame) {
     EXPECT_TRUE(handlerIsDefault(SIGTERM));
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("SIGTERM"), std::string::npos);
+}
+
+// The defaults that a handled signal left are for the shutdown that follows; the next app of
+// the process gets the handlers back, and its own signal ends its run the same way.
+TEST_F(LoopTest, AnAppStartedAfterASignalEndsOnItsOwnSignalToo) {
+    start([](LoopApp& a) { a.signalInSetup = SIGTERM; });
+    EXPECT_FALSE(stepApp());
+    finishApp();
+    calls.clear();
+    logged.clear();
+    start([](LoopApp& a) { a.signalInSetup = SIGHUP; }); // the system's default would end us
+    EXPECT_TRUE(isExitRequested());
+    EXPECT_FALSE(stepApp());
+    finishApp();
+    EXPECT_EQ(calls, (Calls{"setup", "exit", "destroyed"}));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("SIGHUP"), std::string::npos) << logged[0];
+}
+
+// A program with a SIGALRM handler of its own (libFuzzer's time-out, say) keeps its timer: the
+// loop's wait for the display does not take it over.
+volatile std::sig_atomic_t ownAlarms = 0;
+
+TEST_F(LoopTest, AProgramsOwnAlarmStillRingsWhileTheLoopRuns) {
+    struct sigaction own {
+    }, before{};
+    own.sa_handler = [](int) { ownAlarms = ownAlarms + 1; };
+    sigemptyset(&own.sa_mask);
+    sigaction(SIGALRM, &own, &before);
+    itimerval timer{};
+    timer.it_value.tv_usec = 100000; // once, in 0.1 s
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    start();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(stepApp());
+    }
+    finishApp();
+    sigaction(SIGALRM, &before, nullptr);
+    EXPECT_EQ(ownAlarms, 1);
 }
 
 TEST_F(LoopTest, RunAppOwnsARawAppRunsItToTheSignalAndReturnsZero) {

@@ -55,8 +55,21 @@ bool PrivateDisplay::start(std::string* error, bool glx) {
     return true;
 }
 
+void PrivateDisplay::freeze() {
+    if (pid > 0) {
+        ::kill(pid, SIGSTOP);
+    }
+}
+
+void PrivateDisplay::thaw() {
+    if (pid > 0) {
+        ::kill(pid, SIGCONT);
+    }
+}
+
 void PrivateDisplay::stop() {
     if (pid > 0) {
+        thaw(); // a frozen server would take SIGTERM only once it runs again
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
         pid = -1;

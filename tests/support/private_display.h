@@ -17,6 +17,10 @@ public:
     /// the server offers no OpenGL at all.
     bool start(std::string* error, bool glx = true);
     void stop();
+    /// The server stops answering (SIGSTOP), as a display whose machine or connection froze;
+    /// thaw() lets it go on.
+    void freeze();
+    void thaw();
 
 private:
     pid_t pid = -1;

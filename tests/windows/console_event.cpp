@@ -1,15 +1,16 @@
 // console_event PROGRAM EVENT: delivers a console control event to the running PROGRAM (an
 // executable's name, such as swarm_watched.exe) as Windows does, and ends it as Windows does.
-// EVENT is close, logoff or shutdown.
+// EVENT is break (Ctrl+Break), close, logoff or shutdown.
 //
 // Windows calls a process's console handlers on a thread it starts in the process at
 // kernelbase's CtrlRoutine, and for these three events ends the process as soon as the
-// handler returns, or some 5 s after the event at the latest. Wine delivers only Ctrl+C
-// (SIGINT) by itself, and ends nothing after a handler returns; this does both.
+// handler returns, or some 5 s after the event at the latest; after Ctrl+Break's it ends
+// nothing. Wine delivers only Ctrl+C (SIGINT) by itself, and ends nothing after a handler
+// returns; this does both.
 //
-// Exit status: 0 when the program ended by itself before its handler returned, 1 when its
-// handler returned (or the 5 s ran out) and it was ended here, 2 when the event could not be
-// delivered.
+// Exit status: 0 when the program ended by itself (before its handler returned, or for
+// Ctrl+Break within 10 s), 1 when its handler returned (or the 5 s ran out) and it was ended
+// here, or for Ctrl+Break when it went on running, 2 when the event could not be delivered.
 #include "process_named.h"
 
 #include <cstdio>
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         DWORD event;
-    } events[] = {{"close", CTRL_CLOSE_EVENT},
+    } events[] = {{"break", CTRL_BREAK_EVENT},
+                  {"close", CTRL_CLOSE_EVENT},
                   {"logoff", CTRL_LOGOFF_EVENT},
                   {"shutdown", CTRL_SHUTDOWN_EVENT}};
     DWORD event = 0;
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!known) {
-        std::fprintf(stderr, "usage: console_event PROGRAM close|logoff|shutdown\n");
+        std::fprintf(stderr, "usage: console_event PROGRAM break|close|logoff|shutdown\n");
         return 2;
     }
     const DWORD id = processNamed(argv[1]);
@@ -56,6 +58,13 @@ int main(int argc, char** argv) {
     const bool returned = WaitForSingleObject(thread, 5000) == WAIT_OBJECT_0 &&
                           GetExitCodeThread(thread, &routine) && routine == 1;
     CloseHandle(thread);
+    if (event == CTRL_BREAK_EVENT) {
+        const bool ended = WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+        if (!ended) {
+            TerminateProcess(process, STATUS_CONTROL_C_EXIT);
+        }
+        return ended ? 0 : 1;
+    }
     if (!returned && WaitForSingleObject(process, 5000) == WAIT_OBJECT_0) {
         return 0;
     }

@@ -11,6 +11,15 @@
 //                                      status 1 when there is no such process;
 //   desktop_helper message-box TITLE   prints the text of the message box titled TITLE (a
 //                                      top-level dialog), status 1 when there is none;
+//   desktop_helper console [--stderr FILE] [--close-after TEXT] PROGRAM [ARG...]
+//                                      starts PROGRAM from a console of its own, as Command
+//                                      Prompt does: a console program's child with no standard
+//                                      handles (or, with --stderr, standard error redirected to
+//                                      FILE); with --close-after, once TEXT shows in the console,
+//                                      closes the program's window; waits for it and prints
+//                                      "exit N", then each line the console shows as
+//                                      "console: LINE", and "message box: TEXT" for a message
+//                                      box that it showed instead (closed then);
 //   desktop_helper end-session CLASS   sends the top-level window of the window class CLASS
 //                                      what Windows sends it at log-off: WM_QUERYENDSESSION,
 //                                      then, since the session may end, WM_ENDSESSION; prints
@@ -25,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,9 +123,134 @@ int endSession(const char* windowClass) {
     return 0;
 }
 
+// What the console's screen shows, line by line, without the blank ends of lines.
+std::vector<std::string> consoleLines() {
+    const HANDLE screen =
+        CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    std::vector<std::string> lines;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (screen == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen, &info)) {
+        return lines;
+    }
+    const SHORT width = info.dwSize.X;
+    std::vector<char> row(static_cast<std::size_t>(width));
+    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+        DWORD read = 0;
+        ReadConsoleOutputCharacterA(screen, row.data(), static_cast<DWORD>(width), COORD{0, y},
+                                    &read);
+        std::string line(row.data(), read);
+        line.erase(line.find_last_not_of(" \0") + 1);
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    CloseHandle(screen);
+    return lines;
+}
+
+// The console's text so far, as one string.
+bool consoleShows(const std::string& text) {
+    for (const std::string& line : consoleLines()) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int fromConsole(int argc, char** argv) {
+    const char* errorFile = nullptr;
+    const char* closeAfter = nullptr;
+    int first = 2;
+    for (; first + 1 < argc; first += 2) {
+        if (std::strcmp(argv[first], "--stderr") == 0) {
+            errorFile = argv[first + 1];
+        } else if (std::strcmp(argv[first], "--close-after") == 0) {
+            closeAfter = argv[first + 1];
+        } else {
+            break;
+        }
+    }
+    if (first >= argc) {
+        return 2;
+    }
+    // This helper's own standard output (the test's file) is where it reports; the console it
+    // makes takes over the standard handles.
+    const HANDLE report = GetStdHandle(STD_OUTPUT_HANDLE);
+    auto say = [report](const std::string& line) {
+        const std::string text = line + "\n";
+        DWORD written = 0;
+        WriteFile(report, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    };
+    FreeConsole();
+    if (!AllocConsole()) {
+        say("desktop_helper: no console (error " + std::to_string(GetLastError()) + ")");
+        return 1;
+    }
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES; // none given, unless standard error is redirected
+    HANDLE error = nullptr;
+    if (errorFile != nullptr) {
+        error = CreateFileA(errorFile, GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        startup.hStdError = error;
+    }
+    std::string command = std::string("\"") + argv[first] + "\"";
+    for (int i = first + 1; i < argc; ++i) {
+        command += std::string(" \"") + argv[i] + "\"";
+    }
+    PROCESS_INFORMATION process{};
+    // A program of the GUI subsystem starts outside the console on Windows, whatever its
+    // parent; Wine would hand it this one: DETACHED_PROCESS keeps it out, as Windows does.
+    if (!CreateProcessA(argv[first], command.data(), nullptr, nullptr, error != nullptr,
+                        DETACHED_PROCESS, nullptr, nullptr, &startup, &process)) {
+        say("desktop_helper: cannot start " + std::string(argv[first]) + " (error " +
+            std::to_string(GetLastError()) + ")");
+        return 1;
+    }
+    CloseHandle(process.hThread);
+    std::string box;
+    for (int waited = 0; WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT;) {
+        if (const HWND shown = FindWindowA("#32770", "swarm")) {
+            char text[1024] = {};
+            GetDlgItemTextA(shown, messageBoxText, text, sizeof text);
+            box = text;
+            PostMessageA(shown, WM_CLOSE, 0, 0);
+        }
+        if (closeAfter != nullptr && consoleShows(closeAfter)) {
+            if (const HWND window = FindWindowA("GLFW30", nullptr)) {
+                PostMessageA(window, WM_CLOSE, 0, 0);
+                closeAfter = nullptr;
+            }
+        }
+        if ((waited += 100) > 60000) {
+            TerminateProcess(process.hProcess, 1);
+        }
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    say("exit " + std::to_string(code));
+    for (const std::string& line : consoleLines()) {
+        say("console: " + line);
+    }
+    if (!box.empty()) {
+        say("message box: " + box);
+    }
+    if (error != nullptr) {
+        CloseHandle(error);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "console") == 0) {
+        return fromConsole(argc, argv);
+    }
     if (argc == 3 && std::strcmp(argv[1], "start") == 0) {
         return start(argv[2], nullptr, 0, true);
     }
@@ -133,6 +268,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: desktop_helper start PROGRAM | run PROGRAM [ARG...] | watch NAME | "
-                 "message-box TITLE | end-session CLASS\n");
+                 "message-box TITLE | end-session CLASS | console [--stderr FILE] "
+                 "[--close-after TEXT] PROGRAM [ARG...]\n");
     return 2;
 }

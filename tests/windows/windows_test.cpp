@@ -2,6 +2,8 @@
 // from outside as the desktop's end-to-end tests watch the Linux one: xdotool for the pointer
 // and keys, the window's pixels for everything it shows. Where Wine differs from a real
 // Windows desktop the test says so.
+#include "ring.h"
+#include "windows_build.h"
 #include "wine_slot.h"
 #include "x_session.h"
 
@@ -11,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <set>
@@ -19,46 +20,22 @@
 #include <thread>
 #include <unistd.h>
 
-#ifndef SWARM_WINDOWS_BUILD_DIR
-#error "SWARM_WINDOWS_BUILD_DIR must name the Windows build"
-#endif
 #ifndef SWARM_WINE_SLOTS_DIR
 #error "SWARM_WINE_SLOTS_DIR must name the folder of the Wine prefixes"
 #endif
 
 namespace {
 
-const std::string build = SWARM_WINDOWS_BUILD_DIR;
-const std::string program = build + "/app/swarm.exe";
+const std::string& build = windowsBuild;
+const std::string& program = windowsProgram;
 const std::string watched = build + "/tests/windows/swarm_watched.exe";
 const std::string helper = build + "/tests/windows/desktop_helper.exe";
-const std::string version = SWARM_VERSION;
 // The window class of GLFW's windows on Windows.
 const std::string glfwWindowClass = "GLFW30";
 const std::string randomValues = build + "/tests/windows/random_values.exe";
 const std::string consoleEvent = build + "/tests/windows/console_event.exe";
 
-constexpr int circleColor = 0xF6C738;
-constexpr int rectColor = 0xBF2545;
-const std::vector<int> bodyColors = {circleColor, rectColor};
 const std::string worldCreated = "[notice ] PhysicsWorld:: - world created -";
-
-// Windows' C library ends its text lines with CRLF; the lines read the same without it.
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-bool fileExists(const std::string& path) {
-    return std::ifstream(path).good();
-}
 
 // A file of this machine as a Windows program under Wine names it.
 std::string windowsPath(const std::string& path) {
@@ -185,16 +162,6 @@ protected:
         run->movePointer(area->x + x, area->y + y);
     }
 
-    bool ringSettles(float x, float y, float low, float high, Seconds timeout) {
-        return waitUntil(
-            [&] {
-                lastPicture = capture();
-                lastMedian = median(distancesFrom(lastPicture, bodyColors, x, y));
-                return lastMedian >= low && lastMedian <= high;
-            },
-            timeout, Seconds(0.2));
-    }
-
     // What the desktop helper prints (its standard output and error), run in the slot's
     // prefix. Through a file: Wine's own processes would hold a pipe open.
     std::string helperSays(const std::string& arguments) {
@@ -246,7 +213,7 @@ protected:
     ClientArea client;
     Picture lastPicture;
     std::vector<std::string> lastOverlay;
-    float lastMedian = 0.0f;
+    RingWatch ring{[this] { return capture(); }};
 };
 
 TEST_F(WindowsProgram, StartsWith200BodiesNoJointsAndAFrameRate) {
@@ -277,13 +244,9 @@ TEST_F(WindowsProgram, BodiesRingThePointerAt200AndAt300WhileAButtonIsHeld) {
     start();
     const int px = client.width / 2, py = client.height / 2;
     movePointer(px, py);
-    EXPECT_TRUE(ringSettles(px, py, 170, 230, Seconds(30))) << "median distance " << lastMedian;
-    run->pressButton(1);
-    EXPECT_TRUE(ringSettles(px, py, 260, 330, Seconds(30)))
-        << "median distance with the button held " << lastMedian;
-    run->releaseButton(1);
-    EXPECT_TRUE(ringSettles(px, py, 170, 230, Seconds(30)))
-        << "median distance after the release " << lastMedian;
+    EXPECT_TRUE(ringFollowsTheButton(
+        ring, px, py, [&](bool held) { held ? run->pressButton(1) : run->releaseButton(1); },
+        Seconds(30)));
 }
 
 TEST_F(WindowsProgram, TwentyCAndTwentyBGive240Bodies) {
@@ -433,28 +396,62 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowsEnding,
                                                   "[verbose] received WM_ENDSESSION, closing"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Windows ends the process as soon as the console's handler returns from closing the console,
-// logging off or shutting down (console_event.exe delivers each and then does as Windows
-// does): the handler must hold the process until the loop has released everything.
-class WindowsConsoleEvent : public WindowsProgram,
-                            public ::testing::WithParamInterface<const char*> {};
+// Ctrl+Break, delivered as Windows delivers it, ends the program as Ctrl+C does. Windows ends
+// the process as soon as the console's handler returns from closing the console, logging off
+// or shutting down (console_event.exe delivers each and then does as Windows does): the handler
+// holds the process until the loop has released everything, for some 4.5 s at most, so that an
+// ending that never finishes cannot hold up a log-off. An ending of 2 s is let finish; one of 8 s
+// is cut once the handler has waited.
+struct ConsoleEvent {
+    const char* event;
+    const char* ending; // swarm_watched's --slow-ending, seconds; nothing: none
+    bool finishes;      // the ending runs to its end within the handler's wait
+};
 
-TEST_P(WindowsConsoleEvent, EndsWithStatus0AfterEveryBodyIsReleased) {
-    ASSERT_TRUE(fileExists(consoleEvent)) << consoleEvent << " is missing: run scripts/windows.sh";
-    start(watched);
-    watchExit("swarm_watched.exe");
-    EXPECT_EQ(slot->wine("'" + consoleEvent + "' swarm_watched.exe " + GetParam()), 0)
-        << "the program was still running when its handler returned";
-    expectEndedAfterEveryBodyIsReleased();
+void PrintTo(const ConsoleEvent& e, std::ostream* os) {
+    *os << e.event << (e.ending ? std::string(", ending of ") + e.ending + " s" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, WindowsConsoleEvent,
-                         ::testing::Values("close", "logoff", "shutdown"));
+class WindowsConsoleEvent : public WindowsProgram,
+                            public ::testing::WithParamInterface<ConsoleEvent> {};
+
+TEST_P(WindowsConsoleEvent, EndsAfterEveryBodyIsReleasedOrOnceTheHandlerHasWaited) {
+    const ConsoleEvent e = GetParam();
+    ASSERT_TRUE(fileExists(consoleEvent)) << consoleEvent << " is missing: run scripts/windows.sh";
+    start(watched, e.ending ? std::vector<std::string>{"--slow-ending", e.ending}
+                            : std::vector<std::string>{});
+    watchExit("swarm_watched.exe");
+    const int delivered =
+        slot->wine("'" + consoleEvent + "' swarm_watched.exe " + std::string(e.event));
+    if (e.finishes) {
+        EXPECT_EQ(delivered, 0) << "the program was still running when its handler returned";
+        expectEndedAfterEveryBodyIsReleased();
+    } else {
+        EXPECT_EQ(delivered, 1) << "the handler held the process for the whole ending";
+        ASSERT_TRUE(run->waitForExit(Seconds(20))) << "still running";
+        EXPECT_NE(run->standardOutput().find("watched: ending"), std::string::npos)
+            << run->standardOutput();
+        EXPECT_EQ(run->standardOutput().find("watched: frames"), std::string::npos)
+            << "the ending was not cut:\n"
+            << run->standardOutput();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, WindowsConsoleEvent,
+    ::testing::Values(ConsoleEvent{"break", nullptr, true}, ConsoleEvent{"close", nullptr, true},
+                      ConsoleEvent{"logoff", nullptr, true},
+                      ConsoleEvent{"shutdown", nullptr, true}, ConsoleEvent{"close", "2", true},
+                      ConsoleEvent{"close", "8", false}),
+    [](const auto& info) {
+        return std::string(info.param.event) +
+               (info.param.ending ? std::string("_ending_") + info.param.ending + "s" : "");
+    });
 
 // The first Ctrl+C asks the loop to end; one more while it is ending is the system's again,
 // which ends the process at once (the ending here held up for a minute).
 TEST_F(WindowsProgram, ASecondCtrlCWhileTheProgramIsEndingEndsItAtOnce) {
-    start(watched, {"--slow-ending"});
+    start(watched, {"--slow-ending", "60"});
     run->signal(SIGINT);
     ASSERT_TRUE(waitUntil(
         [&] { return run->standardOutput().find("watched: ending") != std::string::npos; },
@@ -552,211 +549,56 @@ TEST_F(WindowsProgram, WithoutOpenGL21AndNowhereToWriteItShowsTheLineInAMessageB
     EXPECT_EQ(linesOf(run->standardOutput()), std::vector<std::string>{"exit 1"});
 }
 
-// --- What is shipped ------------------------------------------------------------------------
+// Started from a console (Command Prompt, PowerShell), the program of the GUI subsystem has
+// no standard handles of its own and writes to that console; with standard error redirected,
+// its line goes where it was sent. The desktop helper starts it from a console of its own as
+// Command Prompt does. Wine cannot show the console's side: its C library does not reopen a
+// stream that started without a handle (freopen of CONOUT$ fails with EBADF), so the line and
+// the log never reach the console under Wine (docs/windows.md). What it does show: no message
+// box where there is a console, and the file that standard error was sent to.
+struct FromConsole {
+    const char* name;
+    bool errorToFile;
+};
 
-std::string commandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            out.append(buffer, n);
-        }
-        ::pclose(pipe);
-    }
-    return out;
+void PrintTo(const FromConsole& c, std::ostream* os) {
+    *os << c.name;
 }
 
-// The program must run on a Windows machine with nothing installed: every DLL it imports is
-// one that Windows ships (no libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll, nor a
-// GLFW or GLEW DLL).
-TEST(WindowsBuild, ImportsOnlyDllsThatWindowsShips) {
-    ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
-    const std::set<std::string> system = {"advapi32.dll", "gdi32.dll",  "glu32.dll", "imm32.dll",
-                                          "kernel32.dll", "msvcrt.dll", "ole32.dll", "opengl32.dll",
-                                          "shell32.dll",  "user32.dll", "winmm.dll"};
-    const std::string dump = commandOutput("x86_64-w64-mingw32-objdump -p '" + program + "'");
-    const std::regex dll(R"(DLL Name: (\S+))");
-    std::vector<std::string> imports;
-    for (auto it = std::sregex_iterator(dump.begin(), dump.end(), dll);
-         it != std::sregex_iterator(); ++it) {
-        std::string name = (*it)[1];
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        imports.push_back(name);
-    }
-    ASSERT_FALSE(imports.empty()) << dump;
-    for (const std::string& name : imports) {
-        EXPECT_TRUE(system.count(name)) << name << " is not a DLL that Windows ships";
-    }
-    // The GL and the window system come from Windows.
-    EXPECT_TRUE(std::count(imports.begin(), imports.end(), "opengl32.dll"));
-}
+class WindowsFromConsole : public WindowsProgram,
+                           public ::testing::WithParamInterface<FromConsole> {};
 
-// MinGW-w64's float sine and cosine run on the x87 unit and made Box2D's steps a third slower
-// than on Linux; the program takes the Windows build's own (cmake/mingw-w64/float_trig.cpp).
-// Theirs hold fsincos, fsin or fcos.
-TEST(WindowsBuild, Box2DsFloatSineAndCosineAreNotTheX87s) {
-    ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
-    for (const char* function : {"sincosf", "sinf", "cosf"}) {
-        const std::string code =
-            commandOutput("x86_64-w64-mingw32-objdump -d --disassemble=" + std::string(function) +
-                          " '" + program + "'");
-        const std::regex start("<" + std::string(function) + ">:");
-        ASSERT_TRUE(std::regex_search(code, start)) << function << " not found:\n" << code;
-        EXPECT_FALSE(std::regex_search(code, std::regex("\\bf(sincos|sin|cos)\\b")))
-            << function << " is the x87's:\n"
-            << code;
+TEST_P(WindowsFromConsole, WithoutOpenGL21ItsLineGoesToTheConsoleOrTheFileNotABox) {
+    ::setenv("MESA_GL_VERSION_OVERRIDE", "1.5", 1);
+    const std::string file =
+        std::string(SWARM_WINE_SLOTS_DIR) + "/stderr-" + std::to_string(::getpid()) + ".txt";
+    std::remove(file.c_str());
+    const std::string redirect =
+        GetParam().errorToFile ? "--stderr '" + windowsPath(file) + "' " : std::string();
+    const std::vector<std::string> said =
+        linesOf(helperSays("console " + redirect + "'" + windowsPath(program) + "'"));
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], "exit 1") << join(said);
+    for (const std::string& line : said) {
+        EXPECT_EQ(line.rfind("message box:", 0), std::string::npos) << join(said);
     }
-}
-
-// A program of the GUI subsystem: Explorer starts it with no console window beside it.
-TEST(WindowsBuild, TheProgramIsOfTheGuiSubsystem) {
-    ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
-    const std::string dump = commandOutput("x86_64-w64-mingw32-objdump -p '" + program + "'");
-    std::smatch m;
-    ASSERT_TRUE(
-        std::regex_search(dump, m, std::regex("\\nSubsystem\\s+[0-9a-f]+\\s+\\(([^)]*)\\)")))
-        << dump;
-    EXPECT_EQ(m[1], "Windows GUI");
-}
-
-// Explorer shows the file's first icon and, in Properties, the version resource's product
-// name and version: the icon's sizes for every view, and the project's version.
-TEST(WindowsBuild, ItsResourcesHoldTheIconAtEverySizeAndTheVersion) {
-    ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
-    const std::string listed = commandOutput("wrestool -l '" + program + "'");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(listed, m, std::regex("--type=14 --name=('[^']*'|\\d+)")))
-        << "no icon:\n"
-        << listed;
-    // The group's directory: a 6-byte header with the count, then 14 bytes an image, whose
-    // first is its width (0 for 256) and second its height.
-    const std::string group = commandOutput(
-        "wrestool -x --raw --type=14 --name=" + std::string(m[1]) + " '" + program + "'");
-    ASSERT_GE(group.size(), 6u);
-    const std::size_t count = static_cast<unsigned char>(group[4]);
-    ASSERT_EQ(group.size(), 6 + 14 * count);
-    std::vector<int> sizes;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int width = static_cast<unsigned char>(group[6 + 14 * i]);
-        const int height = static_cast<unsigned char>(group[7 + 14 * i]);
-        EXPECT_EQ(width, height);
-        sizes.push_back(width == 0 ? 256 : width);
-    }
-    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 256}));
-
-    // The version resource holds UTF-16 strings, each name followed by its value.
-    std::string raw = commandOutput("wrestool -x --raw --type=16 '" + program + "'");
-    std::string text;
-    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-        text += raw[i + 1] == 0 && raw[i] >= 32 && raw[i] < 127 ? raw[i] : '\n';
-    }
-    auto value = [&](const std::string& key) {
-        std::smatch v;
-        return std::regex_search(text, v, std::regex(key + "\\n+([^\\n]+)")) ? v[1].str()
-                                                                             : std::string();
-    };
-    EXPECT_EQ(value("ProductName"), "swarm") << text;
-    EXPECT_EQ(value("ProductVersion"), version) << text;
-    EXPECT_EQ(value("FileVersion"), version) << text;
-    EXPECT_EQ(value("OriginalFilename"), "swarm.exe") << text;
-    // The numbers Explorer shows as the file version: VS_FIXEDFILEINFO after its signature.
-    const auto signature = raw.find("\xBD\x04\xEF\xFE");
-    ASSERT_NE(signature, std::string::npos);
-    ASSERT_GE(raw.size(), signature + 16);
-    auto word = [&](std::size_t at) {
-        return static_cast<unsigned>(static_cast<unsigned char>(raw[at])) |
-               static_cast<unsigned>(static_cast<unsigned char>(raw[at + 1])) << 8;
-    };
-    const std::string fixed = std::to_string(word(signature + 10)) + "." +
-                              std::to_string(word(signature + 8)) + "." +
-                              std::to_string(word(signature + 14));
-    EXPECT_EQ(fixed, version);
-}
-
-// The application manifest Windows reads before the program runs: aware of each monitor's
-// scale (so that at 125 or 150 % Windows does not stretch a blurred window), and the
-// systems it was written for. Wine cannot show its effect: GLFW asks for the same awareness
-// when it starts, and Wine scales nothing. A manifest that is not well-formed XML stops a
-// program from starting on Windows.
-TEST(WindowsBuild, ItsManifestMakesItAwareOfEachMonitorsScale) {
-    ASSERT_TRUE(fileExists(program)) << program << " is missing: run scripts/windows.sh";
-    const std::string listed = commandOutput("wrestool -l '" + program + "'");
-    ASSERT_TRUE(std::regex_search(listed, std::regex("--type=24 --name=1 "))) << "no manifest:\n"
-                                                                              << listed;
-    const std::string manifest =
-        commandOutput("wrestool -x --raw --type=24 --name=1 '" + program + "'");
-    for (const char* wanted :
-         {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
-          "PerMonitorV2, PerMonitor</dpiAwareness>",
-          "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm"
-          "</dpiAware>",
-          "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", // 10 and 11
-          "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>", // 8.1
-          "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>", // 8
-          "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>", // 7
-          // uiAccess="true" would need a signed program in Program Files: it would not start.
-          "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"}) {
-        EXPECT_NE(manifest.find(wanted), std::string::npos) << "no " << wanted << " in:\n"
-                                                            << manifest;
-    }
-    char path[] = "/tmp/swarm-manifest-XXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, manifest.data(), manifest.size()), static_cast<ssize_t>(manifest.size()));
-    ::close(fd);
-    const std::string parsed =
-        commandOutput("xmllint --noout " + std::string(path) + " 2>&1; echo $?");
-    ::unlink(path);
-    EXPECT_EQ(parsed, "0\n") << "not well-formed:\n" << parsed << manifest;
-}
-
-// Notepad before Windows 10 (1809) shows a text whose lines end in a bare LF as one line.
-TEST(WindowsBuild, EveryTextInTheArchiveEndsItsLinesWithCrlf) {
-    const std::string zip = build + "/swarm-" + version + "-windows.zip";
-    ASSERT_TRUE(fileExists(zip)) << zip << " is missing: run scripts/windows.sh";
-    char folder[] = "/tmp/swarm-zip-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string unpacked = folder;
-    commandOutput("cd '" + unpacked + "' && cmake -E tar xf '" + zip + "'");
-    std::vector<std::string> texts;
-    for (const std::string& entry : linesOf(commandOutput("cmake -E tar tf '" + zip + "'"))) {
-        if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".txt") == 0) {
-            texts.push_back(entry);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(file.c_str());
+    const std::vector<std::string> errors = linesOf(text.str());
+    if (GetParam().errorToFile) {
+        ASSERT_EQ(errors.size(), 1u) << text.str();
+        EXPECT_EQ(errors[0].rfind("stage: no OpenGL 2.1 context: ", 0), 0u) << text.str();
+        for (const std::string& line : said) {
+            EXPECT_EQ(line.find("stage:"), std::string::npos) << "in the console:\n" << join(said);
         }
     }
-    EXPECT_TRUE(std::count(texts.begin(), texts.end(), "swarm/README.txt")) << join(texts);
-    for (const std::string& text : texts) {
-        std::ifstream in(unpacked + "/" + text, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        ASSERT_GE(bytes.size(), 2u) << text;
-        std::size_t bare = 0, lines = 0;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] == '\n') {
-                ++lines;
-                bare += i == 0 || bytes[i - 1] != '\r';
-            }
-        }
-        EXPECT_EQ(bare, 0u) << text << ": " << bare << " of its " << lines
-                            << " lines end in a bare LF";
-        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << text << " does not end with CRLF";
-        EXPECT_EQ(bytes.find("\r\r"), std::string::npos) << text << " has a doubled CR";
-    }
-    commandOutput("rm -rf '" + unpacked + "'");
 }
 
-TEST(WindowsBuild, TheArchiveHoldsTheProgramItsReadmeAndTheLicences) {
-    const std::string zip = build + "/swarm-" + version + "-windows.zip";
-    ASSERT_TRUE(fileExists(zip)) << zip << " is missing: run scripts/windows.sh";
-    const std::vector<std::string> listed = linesOf(commandOutput("cmake -E tar tf '" + zip + "'"));
-    const std::set<std::string> entries(listed.begin(), listed.end());
-    for (const char* wanted :
-         {"swarm/swarm.exe", "swarm/README.txt", "swarm/licences/swarm.txt",
-          "swarm/licences/GLFW.txt", "swarm/licences/GLEW.txt", "swarm/licences/Box2D.txt",
-          "swarm/licences/MinGW-w64-runtime.txt", "swarm/licences/GCC-runtime-libstdc++.txt"}) {
-        EXPECT_TRUE(entries.count(wanted)) << wanted << " not in the archive:\n" << join(listed);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Streams, WindowsFromConsole,
+                         ::testing::Values(FromConsole{"no_standard_handles", false},
+                                           FromConsole{"stderr_to_a_file", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -57,10 +57,12 @@ void listen(Event<Args>& event, std::function<void(Args&)> listener, int priorit
 
 // One of the app's handlers: called only while that app runs, so that an app finished during
 // a notification (which still calls the listeners it began with) is not reached once gone.
+// The app's time is its own, even where the window system's events brought it (process.h).
 template <class Args>
 void listenForApp(Event<Args>& event, BaseApp* app, void (*handler)(BaseApp&, Args&)) {
     listen<Args>(event, [app, handler](Args& args) {
         if (loop().app.get() == app) {
+            const detail::SketchCodeRuns own;
             handler(*app, args);
         }
     });
@@ -120,7 +122,12 @@ bool shouldEnd() {
 // screen view, the app's draw, the stream's last shapes, and the check that every push of a
 // style or a matrix was popped.
 void drawFrame() {
-    detail::rendererBeginFrame(getBackgroundAuto(), getBackgroundColor());
+    {
+        // A software GL asks the window system for the window's size as the frame's first
+        // drawing begins: a display that stopped answering holds the frame here.
+        const detail::WindowSystemWait beginning;
+        detail::rendererBeginFrame(getBackgroundAuto(), getBackgroundColor());
+    }
     setupScreen();
     EventArgs none;
     events().draw.notify(none);

@@ -22,6 +22,7 @@ void shutdownProcess() {
     }
     process.shutDown = true;
     destroyWindow();
+    WindowSystemWait closing;
     platform::terminate();
 }
 
@@ -52,12 +53,11 @@ void rearmSignalHandlers() {
 }
 
 bool handlePendingSignal() {
-    ProcessState& process = context().process;
-    const int signal = process.pendingSignal.exchange(0, std::memory_order_relaxed);
+    const int signal = os::takeTerminationRequest();
     if (signal == 0) {
         return false;
     }
-    process.handlersDisarmed = true;
+    context().process.handlersDisarmed = true;
     log(LogLevel::Verbose, "received %s, closing", os::terminationName(signal));
     requestExit();
     return true;

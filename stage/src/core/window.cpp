@@ -67,15 +67,12 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
         destroyWindow();
     }
     detail::View view;
-    // A display reached over a network may take a moment; one that has not answered after
-    // this long never will.
-    constexpr int answerSeconds = 10;
-    detail::os::beginWaitForWindowSystem(answerSeconds);
-    const bool opened =
-        detail::platform::start(&reason) && detail::platform::openWindow(settings, view, &reason);
-    detail::os::endWaitForWindowSystem();
-    if (!opened) {
-        return false;
+    {
+        const detail::WindowSystemWait startingUp(true);
+        if (!detail::platform::start(&reason) ||
+            !detail::platform::openWindow(settings, view, &reason)) {
+            return false;
+        }
     }
 
     detail::WindowState& win = state();
@@ -118,6 +115,7 @@ void destroyWindow() {
     if (!win.open) {
         return;
     }
+    const detail::WindowSystemWait closing;
     detail::platform::makeContextCurrent();
     contextGoing();
     detail::platform::closeWindow();
@@ -150,11 +148,13 @@ void setFullscreen(bool fullscreen) {
         return;
     }
     if (fullscreen) {
+        const detail::WindowSystemWait placing;
         if (!detail::platform::enterFullscreen()) {
             return;
         }
         win.mode = WindowMode::Fullscreen;
     } else {
+        const detail::WindowSystemWait placing;
         detail::platform::leaveFullscreen();
         win.mode = WindowMode::Windowed;
     }
@@ -276,6 +276,7 @@ void showWindowOnce() {
     }
     win.shown = true;
     if (win.settings.visible) {
+        const WindowSystemWait showing;
         platform::showWindow();
     }
 }
@@ -288,11 +289,15 @@ bool framebufferPresentable() {
 
 void swapBuffers() {
     if (framebufferPresentable()) {
+        const WindowSystemWait presenting;
         platform::swapBuffers();
     }
 }
 
+// The sketch's handlers that run inside take their own time (app.cpp); the backend's calls
+// here (GLFW asks the pointer's place, a window's properties) wait on the display.
 void pollEvents() {
+    const WindowSystemWait polling;
     platform::pollEvents();
 }
 

@@ -30,8 +30,15 @@ void onGlfwError(int code, const char* description) {
     }
 }
 
+// GLFW's reason as the library wrote it, without what ends it: X11's "Failed to open display
+// %s" ends in a space when DISPLAY is empty, and Windows' messages in a full stop and a line
+// break, which would stand inside the line's closing parenthesis.
 std::string glfwReason() {
-    const std::string& last = state().lastError;
+    std::string last = state().lastError;
+    while (!last.empty() &&
+           (std::isspace(static_cast<unsigned char>(last.back())) || last.back() == '.')) {
+        last.pop_back();
+    }
     return last.empty() ? std::string("no reason given") : last;
 }
 

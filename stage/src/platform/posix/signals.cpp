@@ -1,13 +1,20 @@
 // The POSIX half of the process (core/process.h): the standard streams at start-up, the
-// termination signals, and the wait for the window system.
-#include "core/context.h"
+// termination signals, and the watch over the calls that wait on the window system.
+//
+// Everything that a handler here touches is async-signal-safe: lock-free atomics and
+// volatile std::sig_atomic_t of static storage, constant-initialised (never an object that is
+// made on first use, whose guard a handler could meet half-set), the lines' bytes made before
+// the watch starts, and the calls POSIX lists as safe (sigaction, write, _exit). A handler
+// keeps errno for the code it interrupted.
 #include "core/process.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace stage::detail {
@@ -16,19 +23,53 @@ namespace {
 
 constexpr int terminationSignals[] = {SIGTERM, SIGQUIT, SIGINT, SIGHUP, SIGABRT};
 
-void restoreDefaultHandlers() {
-    for (int s : terminationSignals) {
-        std::signal(s, SIG_DFL); // async-signal-safe
-    }
-}
+// The request that the loop has not taken yet (0: none), and the latest one, which the loop
+// does not take: a call that the window system never answers may still hold up the ending
+// that request began.
+std::atomic<int> pendingRequest{0};
+std::atomic<int> latestRequest{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a handler's flags must be lock-free");
 
-// The wait for the window system. Its lines are made before it starts, since a handler may
-// only write them out: no formatting, no allocation, no stdio there.
-volatile std::sig_atomic_t waitingForWindowSystem = 0;
-char noAnswerLine[320]; // "stage: no display: the display :5 did not answer within 10 seconds"
-constexpr char signalLineStart[] = "stage: no display: ";
-char signalLineEnd[256]; // " while waiting for the display :5 to answer"
-struct sigaction alarmBeforeWait {};
+// --- The watch over the window system ---------------------------------------------------------
+//
+// While a call that waits on the window system runs (connecting, making the window, the
+// frame's first drawing and its swap, the poll for its events, closing), but for the sketch's
+// code called from inside it, and while a termination request waits for the loop, SIGALRM
+// ticks once a second: alarm(1), set again by each tick. The seconds are
+// counted in ticks, not read from a clock: a process stopped meanwhile (Ctrl+Z, a debugger)
+// and continued gets the ticks it missed as one, so a stop is never taken for a display that
+// does not answer. Outside the watch SIGALRM's action is whatever it was before.
+//
+// The state changes in one place at a time: each handler blocks the others (watchSignals),
+// and the loop's own changes block them all (Blocked).
+
+sigset_t watchSignals; // the five and SIGALRM
+int depth = 0;         // the loop's alone; nested calls count as the outermost
+volatile std::sig_atomic_t watching = 0;
+volatile std::sig_atomic_t startingUp = 0;
+volatile std::sig_atomic_t ticking = 0;
+volatile std::sig_atomic_t ticks = 0;        // in the current outermost call
+volatile std::sig_atomic_t requestTicks = 0; // since the latest request
+struct sigaction alarmBefore {};
+
+class Blocked {
+public:
+    Blocked() { pthread_sigmask(SIG_BLOCK, &watchSignals, &before); }
+    ~Blocked() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+    Blocked(const Blocked&) = delete;
+    Blocked& operator=(const Blocked&) = delete;
+
+private:
+    sigset_t before;
+};
+
+// The line's pieces: "stage: ", "no display: " at start-up, "the display :5 did not answer"
+// (made once, before the first watch), then " within 10 seconds" or " after SIGTERM".
+constexpr char linePrefix[] = "stage: ";
+constexpr char startPrefix[] = "no display: ";
+char noAnswer[224];
+char withinSeconds[32];
+bool linesMade = false;
 
 void writeOut(const char* text) {
     std::size_t length = 0;
@@ -48,27 +89,135 @@ void writeOut(const char* text) {
     }
 }
 
-// Runs inside the signal: write(2) and _exit(2), or the lock-free store and signal(), all
-// async-signal-safe, with errno kept for the code the signal interrupted. The context exists
-// before the handlers are installed, so context() takes its fast path and allocates nothing.
-void onTerminationSignal(int signal) {
+void onTick(int, siginfo_t*, void*);
+
+void startTicking() {
+#ifdef __EMSCRIPTEN__
+    return; // the browser's calls return at once, and nothing could interrupt one that did not
+#endif
+    if (ticking != 0) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_sigaction = onTick;
+    action.sa_mask = watchSignals;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigaction(SIGALRM, &action, &alarmBefore);
+    // A program that keeps SIGALRM for a handler of its own (libFuzzer's time-out, say) keeps
+    // its timer too: no watch there.
+    const bool ownHandler =
+        (alarmBefore.sa_flags & SA_SIGINFO) != 0 ||
+        (alarmBefore.sa_handler != SIG_DFL && alarmBefore.sa_handler != SIG_IGN);
+    if (ownHandler) {
+        sigaction(SIGALRM, &alarmBefore, nullptr);
+        return;
+    }
+    ticking = 1;
+    ::alarm(1);
+}
+
+void stopTicking() {
+    if (ticking == 0) {
+        return;
+    }
+    ::alarm(0);
+    ticking = 0;
+    // A tick that came while the signals were blocked goes with SIG_IGN, instead of meeting
+    // the action that comes back (SIGALRM's default ends the process).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGALRM, &ignore, nullptr);
+    sigaction(SIGALRM, &alarmBefore, nullptr);
+}
+
+// Whether SIGALRM came from another process (kill -ALRM) rather than from the alarm.
+bool sentByAProcess(const siginfo_t* info) {
+    if (info == nullptr) {
+        return false;
+    }
+#ifdef SI_TKILL
+    if (info->si_code == SI_TKILL) {
+        return true;
+    }
+#endif
+    return info->si_code == SI_USER || info->si_code == SI_QUEUE;
+}
+
+void onTick(int, siginfo_t* info, void*) {
     const int interrupted = errno;
-    if (waitingForWindowSystem != 0) {
-        writeOut(signalLineStart);
-        writeOut(os::terminationName(signal));
-        writeOut(signalLineEnd);
+    if (sentByAProcess(info)) {
+        // Not a tick: the signal meets the action it would have met without the watch (its
+        // default ends the process), once this handler returns.
+        stopTicking();
+        raise(SIGALRM);
+        errno = interrupted;
+        return;
+    }
+    const int request = latestRequest.load(std::memory_order_relaxed);
+    const bool waiting = pendingRequest.load(std::memory_order_relaxed) != 0;
+    if (watching == 0 && !waiting) {
+        stopTicking(); // a tick that was on its way when the watch ended
+        errno = interrupted;
+        return;
+    }
+    if (watching != 0) {
+        ticks = ticks + 1;
+    }
+    if (request != 0) {
+        requestTicks = requestTicks + 1;
+    }
+    const bool unanswered = watching != 0 && ticks >= windowSystemAnswerSeconds;
+    const bool requestHeld = request != 0 && requestTicks >= requestAnswerSeconds;
+    if (unanswered || requestHeld) {
+        writeOut(linePrefix);
+        if (startingUp != 0) {
+            writeOut(startPrefix);
+        }
+        writeOut(noAnswer);
+        if (requestHeld) {
+            writeOut(" after ");
+            writeOut(os::terminationName(request));
+            writeOut("\n");
+        } else {
+            writeOut(withinSeconds);
+        }
         ::_exit(1);
     }
-    context().process.pendingSignal.store(signal, std::memory_order_relaxed);
-    restoreDefaultHandlers();
+    ::alarm(1);
     errno = interrupted;
 }
 
-void onNoAnswer(int) {
-    if (waitingForWindowSystem != 0) {
-        writeOut(noAnswerLine);
-        ::_exit(1);
+void restoreDefaultHandlers() {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int s : terminationSignals) {
+        sigaction(s, &fallback, nullptr);
     }
+}
+
+// Records the request for the loop and puts the defaults back, so that a second one ends the
+// process at once. The watch starts, for a loop that a window system keeps from it.
+void onTerminationSignal(int signal) {
+    const int interrupted = errno;
+    pendingRequest.store(signal, std::memory_order_relaxed);
+    latestRequest.store(signal, std::memory_order_relaxed);
+    restoreDefaultHandlers();
+    startTicking();
+    errno = interrupted;
+}
+
+void makeLines() {
+    if (linesMade) {
+        return;
+    }
+    linesMade = true;
+    const char* display = std::getenv("DISPLAY");
+    const char* name = display != nullptr && *display != '\0' ? display : "(none named)";
+    std::snprintf(noAnswer, sizeof noAnswer, "the display %.180s did not answer", name);
+    std::snprintf(withinSeconds, sizeof withinSeconds, " within %d seconds\n",
+                  windowSystemAnswerSeconds);
 }
 
 // A process started with standard output (say) closed hands that descriptor to the next file
@@ -97,35 +246,78 @@ void os::prepareProcess() {
 }
 
 void os::installTerminationHandlers() {
+    sigemptyset(&watchSignals);
+    sigaddset(&watchSignals, SIGALRM);
+    for (int s : terminationSignals) {
+        sigaddset(&watchSignals, s);
+    }
+    const Blocked blocked;
+    latestRequest.store(0, std::memory_order_relaxed);
+    requestTicks = 0;
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = watchSignals;
     action.sa_flags = SA_RESTART;
     for (int s : terminationSignals) {
         sigaction(s, &action, nullptr);
     }
 }
 
-void os::beginWaitForWindowSystem(int seconds) {
-    const char* display = std::getenv("DISPLAY");
-    const char* name = display != nullptr && *display != '\0' ? display : "(none named)";
-    std::snprintf(noAnswerLine, sizeof noAnswerLine,
-                  "stage: no display: the display %.200s did not answer within %d seconds\n", name,
-                  seconds);
-    std::snprintf(signalLineEnd, sizeof signalLineEnd,
-                  " while waiting for the display %.200s to answer\n", name);
-    struct sigaction action {};
-    action.sa_handler = onNoAnswer;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, &alarmBeforeWait);
-    waitingForWindowSystem = 1;
-    ::alarm(static_cast<unsigned>(seconds));
+int os::takeTerminationRequest() {
+    const Blocked blocked;
+    const int request = pendingRequest.exchange(0, std::memory_order_relaxed);
+    if (request != 0 && watching == 0) {
+        stopTicking();
+    }
+    return request;
+}
+
+void os::beginWaitForWindowSystem(bool startingUpNow) {
+    if (depth++ > 0) {
+        return;
+    }
+    makeLines();
+    const Blocked blocked;
+    ticks = 0;
+    startingUp = startingUpNow ? 1 : 0;
+    watching = 1;
+    startTicking();
 }
 
 void os::endWaitForWindowSystem() {
-    ::alarm(0);
-    waitingForWindowSystem = 0;
-    sigaction(SIGALRM, &alarmBeforeWait, nullptr);
+    if (depth == 0 || --depth > 0) {
+        return;
+    }
+    const Blocked blocked;
+    watching = 0;
+    if (pendingRequest.load(std::memory_order_relaxed) == 0) {
+        stopTicking();
+    }
+}
+
+int os::pauseWaitForWindowSystem() {
+    const int paused = depth;
+    if (paused == 0) {
+        return 0;
+    }
+    depth = 0;
+    const Blocked blocked;
+    watching = 0;
+    if (pendingRequest.load(std::memory_order_relaxed) == 0) {
+        stopTicking();
+    }
+    return paused;
+}
+
+// The call's seconds before the pause still count.
+void os::resumeWaitForWindowSystem(int paused) {
+    if (paused == 0) {
+        return;
+    }
+    depth = paused;
+    const Blocked blocked;
+    watching = 1;
+    startTicking();
 }
 
 void os::reportStartFailure(const char* line) {

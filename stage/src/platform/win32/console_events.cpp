@@ -2,7 +2,6 @@
 // control events, which end the program as the termination signals do elsewhere. Windows runs
 // the handler on a thread of its own, so it only stores the event for the loop, as a signal
 // handler would. The session's end comes to the window instead (win32_window.cpp).
-#include "core/context.h"
 #include "core/process.h"
 #include "platform/backend_events.h"
 #include "platform/win32/win32_platform.h"
@@ -27,6 +26,9 @@ constexpr int requestOf(DWORD event) {
 // during the shutdown then ends the process at once through the system's own handler.
 std::atomic<bool> armed{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler's flag must be lock-free");
+// The request that the loop has not taken yet (0: none).
+std::atomic<int> pendingRequest{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler's flag must be lock-free");
 
 // Windows ends the process as soon as the handler returns from these three events (and at
 // the latest some 5 s after a console is closed), so the handler waits for the loop to
@@ -41,7 +43,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     if (!armed.exchange(false)) {
         return FALSE; // the system's handler: the process ends now
     }
-    context().process.pendingSignal.store(requestOf(event), std::memory_order_relaxed);
+    pendingRequest.store(requestOf(event), std::memory_order_relaxed);
     if (endsProcessOnReturn(event)) {
         Sleep(cleanupWaitMs);
     }
@@ -106,7 +108,7 @@ void os::reportStartFailure(const char* line) {
 }
 
 void endSessionNow() {
-    context().process.pendingSignal.store(sessionEnding, std::memory_order_relaxed);
+    pendingRequest.store(sessionEnding, std::memory_order_relaxed);
     handlePendingSignal();
     loopEnded();
     std::fflush(stdout);
@@ -118,9 +120,17 @@ void os::installTerminationHandlers() {
     armed.store(true);
 }
 
+int os::takeTerminationRequest() {
+    return pendingRequest.exchange(0, std::memory_order_relaxed);
+}
+
 // GLFW reaches Windows' window system through calls that answer at once: nothing to wait for.
-void os::beginWaitForWindowSystem(int) {}
+void os::beginWaitForWindowSystem(bool) {}
 void os::endWaitForWindowSystem() {}
+int os::pauseWaitForWindowSystem() {
+    return 0;
+}
+void os::resumeWaitForWindowSystem(int) {}
 
 const char* os::terminationName(int request) {
     switch (request) {
