@@ -1,5 +1,5 @@
 // The fuzz target: the real SwarmApp driven through every way input reaches it, the reports a
-// backend makes to the core (platform/backend_events.h) and, in a hidden window, the desktop
+// backend makes to the core (core/seam/backend_events.h) and, in a hidden window, the desktop
 // backend's own GLFW callbacks, with frames in between. After each event it checks what must
 // hold whatever came: the bodies are the 200 of the set-up plus one for every c and b the
 // sketch was given (made or still to come), every body's place and velocity are finite, and
@@ -8,10 +8,10 @@
 // DISPLAY) once for the whole run; without it there is no window at all.
 #include "SwarmApp.h"
 #include "core/input_state.h"
+#include "core/seam/backend_events.h"
 #include "core/view.h"
 #include "fuzz_input.h"
 #include "glfw_seam.h"
-#include "platform/backend_events.h"
 #include "stage/app.h"
 #include "stage/events.h"
 #include "stage/input.h"

@@ -4,9 +4,9 @@
 // the others ask that file through a detail:: function. Internal to stage.
 #pragma once
 
+#include "base/log_state.h"
 #include "core/input_rules.h"
 #include "core/input_state.h"
-#include "core/log_state.h"
 #include "core/loop_state.h"
 #include "core/process_state.h"
 #include "core/window_state.h"

@@ -4,7 +4,7 @@
 #include "core/process.h"
 
 #include "core/context.h"
-#include "platform/platform.h"
+#include "core/seam/platform.h"
 #include "stage/app.h"
 #include "stage/log.h"
 #include "stage/utils.h"

@@ -23,7 +23,7 @@ bool handlePendingSignal();
 void rearmSignalHandlers();
 
 // The operating system's half: POSIX signals (platform/posix/signals.cpp) or the Windows
-// console's control events (platform/win32/console_events.cpp). A handler only stores its
+// console's control events (platform/glfw/win32/console_events.cpp). A handler only stores its
 // request's number (never 0) in ProcessState::pendingSignal and puts the system's default
 // back; the loop does the rest.
 namespace os {

@@ -1,6 +1,7 @@
 // Process-wide state: start-up, shutdown and the termination requests. Written only by
 // core/process.cpp, but for the request flag, which the operating system's handlers set
-// (platform/posix/signals.cpp, platform/win32/console_events.cpp). Part of the platform context.
+// (platform/posix/signals.cpp, platform/glfw/win32/console_events.cpp). Part of the platform
+// context.
 #pragma once
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // reported to the core (backend_events.h), in the window system's units (which the core maps
 // into framebuffer pixels) and stage's key values. GLFW numbers the buttons as stage does.
 #include "core/context.h"
-#include "platform/backend_events.h"
+#include "core/seam/backend_events.h"
 #include "stage/window.h"
 
 #include <GLFW/glfw3.h>

@@ -1,8 +1,8 @@
 // The GLFW backend's window: starting GLFW, the window with its OpenGL 2.1 context, monitors
 // and full screen, and the window system's size notices.
 #include "core/context.h"
-#include "platform/backend_events.h"
-#include "platform/platform.h"
+#include "core/seam/backend_events.h"
+#include "core/seam/platform.h"
 #include "render/renderer.h"
 #include "stage/log.h"
 #include "stage/window.h"

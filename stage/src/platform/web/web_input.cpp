@@ -13,7 +13,7 @@
 // held while it touches. Unlike the desktop, Enter and Space on a focused button of the page
 // are the button's.
 #include "core/context.h"
-#include "platform/backend_events.h"
+#include "core/seam/backend_events.h"
 #include "stage/input.h"
 #include "stage/window.h"
 

@@ -2,9 +2,9 @@
 // refresh with vertical sync on), and the loop's end releases the app and the window and tells
 // the page; the page's status line and what the page may call of the program.
 #include "core/context.h"
+#include "core/seam/backend_events.h"
+#include "core/seam/platform.h"
 #include "draw/draw_hooks.h"
-#include "platform/backend_events.h"
-#include "platform/platform.h"
 #include "stage/log.h"
 #include "stage/text.h"
 #include "stage/window.h"

@@ -10,8 +10,8 @@
 // (core/view.cpp), and the renderer scales the window's view onto it, so that a dense screen
 // still gets sharp edges and text.
 #include "core/context.h"
-#include "platform/backend_events.h"
-#include "platform/platform.h"
+#include "core/seam/backend_events.h"
+#include "core/seam/platform.h"
 #include "stage/log.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // program destroyed it: xdotool windowclose, xkill on the window) as a close, log other
 // errors, and end the process with one line when the connection itself is lost.
 #include "core/context.h"
-#include "platform/backend_events.h"
+#include "core/seam/backend_events.h"
 #include "stage/log.h"
 
 #include <GLFW/glfw3.h>

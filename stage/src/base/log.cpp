@@ -1,7 +1,7 @@
 #include "stage/log.h"
 
 #include "core/context.h"
-#include "platform/platform.h"
+#include "core/seam/platform.h"
 
 #include <algorithm>
 #include <cstdarg>

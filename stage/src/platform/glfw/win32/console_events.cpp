@@ -4,8 +4,8 @@
 // handler would. The session's end comes to the window instead (win32_window.cpp).
 #include "core/context.h"
 #include "core/process.h"
-#include "platform/backend_events.h"
-#include "platform/win32/win32_platform.h"
+#include "core/seam/backend_events.h"
+#include "platform/glfw/win32/win32_platform.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <atomic>

@@ -10,7 +10,7 @@
 // ends the program there and then.
 #include "core/context.h"
 #include "platform/glfw/glfw_platform.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/glfw/win32/win32_platform.h"
 
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_WIN32
