@@ -1,8 +1,5 @@
 #include "stage/log.h"
 
-#include "core/context.h"
-#include "core/seam/platform.h"
-
 #include <algorithm>
 #include <cstdarg>
 #include <vector>
@@ -11,8 +8,28 @@ namespace stage {
 
 namespace {
 
+// The threshold and the sink. Made on first use and never destroyed, so that exit handlers
+// and static destructors can still log.
+struct LogState {
+    LogLevel threshold = LogLevel::Notice;
+    LogSink sink; // empty: the console
+};
+
+LogState& state() {
+    static LogState* instance = new LogState();
+    return *instance;
+}
+
+// The lowest level whose console lines go to standard error. A browser's console shows only
+// console.error's lines (standard error) as problems, and warnings are problems.
+#ifdef __EMSCRIPTEN__
+constexpr LogLevel consoleErrorLevel = LogLevel::Warning;
+#else
+constexpr LogLevel consoleErrorLevel = LogLevel::Error;
+#endif
+
 bool passes(LogLevel level) {
-    return level != LogLevel::Silent && level >= detail::context().log.threshold;
+    return level != LogLevel::Silent && level >= state().threshold;
 }
 
 // Only ever given the caller's own literal formats (see log.h).
@@ -30,12 +47,11 @@ std::string formatArgs(const char* format, std::va_list args) {
 }
 
 void deliver(LogLevel level, const std::string& module, const std::string& message) {
-    const LogSink& sink = detail::context().log.sink;
+    const LogSink& sink = state().sink;
     if (sink) {
         sink(level, module, message);
     } else {
-        // In a browser warnings too are problems, which its console shows from standard error.
-        std::FILE* out = level >= detail::platform::consoleErrorLevel() ? stderr : stdout;
+        std::FILE* out = level >= consoleErrorLevel ? stderr : stdout;
         writeLogLine(level, module, message, out, stderr);
     }
 }
@@ -50,7 +66,7 @@ void logFormatted(LogLevel level, const char* module, const char* format, std::v
 } // namespace
 
 void setLogLevel(LogLevel level) {
-    detail::context().log.threshold = level;
+    state().threshold = level;
 }
 
 void setLogLevel(int level) {
@@ -60,7 +76,7 @@ void setLogLevel(int level) {
 }
 
 LogLevel getLogLevel() {
-    return detail::context().log.threshold;
+    return state().threshold;
 }
 
 const char* getLogLevelName(LogLevel level) {
@@ -96,8 +112,8 @@ void logModule(LogLevel level, const char* module, const char* format, ...) {
 }
 
 LogSink setLogSink(LogSink sink) {
-    LogSink previous = std::move(detail::context().log.sink);
-    detail::context().log.sink = std::move(sink);
+    LogSink previous = std::move(state().sink);
+    state().sink = std::move(sink);
     return previous;
 }
 

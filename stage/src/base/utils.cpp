@@ -1,9 +1,6 @@
 #include "stage/utils.h"
 
-#include "core/context.h"
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -82,10 +79,6 @@ float radToDeg(float radians) {
 
 float degToRad(float degrees) {
     return static_cast<float>(degrees * (pi / 180.0));
-}
-
-double getElapsedTime() {
-    return detail::monotonicSeconds() - detail::context().process.clockStart;
 }
 
 } // namespace stage

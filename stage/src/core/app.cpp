@@ -1,6 +1,7 @@
 // The loop: the app's registration on events(), the frame, pacing and the end of the run.
 #include "stage/app.h"
 
+#include "base/clock.h"
 #include "core/context.h"
 #include "core/loop_hooks.h"
 #include "core/process.h"
@@ -155,7 +156,8 @@ bool detail::stepFrame(bool paced, bool* drew) {
     if (detail::framebufferPresentable()) {
         const double drawStart = detail::monotonicSeconds();
         drawFrame();
-        state.lastDrawSeconds = detail::monotonicSeconds() - drawStart;
+        detail::platform::frameDrawn(
+            {detail::monotonicSeconds() - drawStart, detail::bitmapTextDrawn()});
         if (drew != nullptr) {
             *drew = true;
         }
@@ -239,6 +241,7 @@ int runApp(BaseApp* app) {
 }
 
 void detail::loopEnded() {
+    handlePendingSignal();
     finishApp();
     shutdownProcess();
 }

@@ -3,14 +3,15 @@
 // POSIX systems, the console's control events on Windows.
 #include "core/process.h"
 
+#include "base/clock.h"
 #include "core/context.h"
+#include "core/seam/backend_events.h"
 #include "core/seam/platform.h"
 #include "stage/app.h"
 #include "stage/log.h"
 #include "stage/utils.h"
 #include "stage/window.h"
 
-#include <chrono>
 #include <cstdlib>
 
 namespace stage::detail {
@@ -25,11 +26,6 @@ void shutdownProcess() {
     platform::terminate();
 }
 
-double monotonicSeconds() {
-    using Clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
 void initProcess() {
     ProcessState& process = context().process;
     if (process.initialised) {
@@ -40,7 +36,7 @@ void initProcess() {
     std::atexit(shutdownProcess);
     os::installTerminationHandlers();
     seedRandom();
-    process.clockStart = monotonicSeconds();
+    restartElapsedTime();
 }
 
 void rearmSignalHandlers() {
@@ -49,6 +45,10 @@ void rearmSignalHandlers() {
         process.handlersDisarmed = false;
         os::installTerminationHandlers();
     }
+}
+
+void terminationRequested(int request) {
+    context().process.pendingSignal.store(request, std::memory_order_relaxed);
 }
 
 bool handlePendingSignal() {

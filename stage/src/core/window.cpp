@@ -71,8 +71,12 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
     // this long never will.
     constexpr int answerSeconds = 10;
     detail::os::beginWaitForWindowSystem(answerSeconds);
-    const bool opened =
+    bool opened =
         detail::platform::start(&reason) && detail::platform::openWindow(settings, view, &reason);
+    if (opened && !detail::loadOpenGl(&reason)) {
+        detail::platform::closeWindow(); // no window behind a failure
+        opened = false;
+    }
     detail::os::endWaitForWindowSystem();
     if (!opened) {
         return false;
@@ -161,7 +165,7 @@ void setFullscreen(bool fullscreen) {
     // Leaving full screen resets the swap interval on some systems.
     applySwapInterval();
     detail::loopMonitorChanged();
-    detail::platform::refreshView();
+    detail::viewChanged(detail::platform::currentView());
 }
 
 void toggleFullscreen() {
@@ -194,7 +198,7 @@ void setWindowShape(int width, int height) {
         return;
     }
     detail::platform::setFramebufferShape(width, height);
-    detail::platform::refreshView();
+    detail::viewChanged(detail::platform::currentView());
 }
 
 void iconifyWindow() {
@@ -244,7 +248,7 @@ void fullscreenEnded() {
     win.mode = WindowMode::Windowed;
     applySwapInterval();
     loopMonitorChanged();
-    platform::refreshView();
+    viewChanged(platform::currentView());
 }
 
 void windowLost() {

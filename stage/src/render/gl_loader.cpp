@@ -8,7 +8,11 @@
 
 namespace stage::detail {
 
-#ifndef STAGE_GLES2
+#ifdef STAGE_GLES2
+bool loadOpenGl(std::string*) {
+    return true;
+}
+#else
 bool loadOpenGl(std::string* error) {
     const GLenum glew = glewInit();
     if (glew != GLEW_OK) {

@@ -1,14 +1,15 @@
-// What a backend reports to the portable core: the one header through which the window
-// system's code reaches it (what the core asks of a backend is platform.h). Crossing it: the
-// frames the backend's loop calls and the end of a loop that never returns; the view (the
-// window's size, its drawing surface and where the pointer finds it, core/view.h) and the
-// end of a full screen the window system left by itself; a window another program destroyed;
-// a context the window system took away and gave back; and the input, in the backend's own
-// pointer coordinates (which the view maps into the window's pixels), presses and releases
-// by the physical key or button (with stage's value for what a key's press delivers), and
-// the loss of focus, with the rules every backend shares (core/input_rules.h). A backend
-// keeps what only it can know (the key a character belongs to, say) in its own state; the
-// core keeps the rest, what each press was delivered as among it. Internal to stage.
+// What a backend reports to the core: one of the two headers through which they reach each
+// other, both the core's (what the core asks of a backend is platform.h, which says who may
+// include them). Crossing it: the frames the backend's loop calls and the end of a loop that
+// never returns; the view (the window's size, its drawing surface and where the pointer finds
+// it, core/view.h) and the end of a full screen the window system left by itself; a window
+// another program destroyed; a context the window system took away and gave back; the input,
+// in the backend's own pointer coordinates (which the view maps into the window's pixels),
+// presses and releases by the physical key or button (with stage's value for what a key's
+// press delivers), and the loss of focus, with the rules every backend shares
+// (core/input_rules.h); and the operating system's termination requests. A backend keeps what
+// only it can know (the key a character belongs to, say) in its own state; the core keeps the
+// rest, what each press was delivered as among it. Internal to stage.
 #pragma once
 
 #include "core/input_rules.h"
@@ -25,10 +26,18 @@ namespace stage::detail {
 /// swap's vertical sync did not. False, before any of it, once the app should end. `drew`,
 /// when given, tells whether the frame was drawn (a hidden, minimised or lost window's is not).
 bool stepFrame(bool paced, bool* drew = nullptr);
-/// The loop of a backend whose runLoop() never returns (a browser's) has ended for good: the
-/// app goes (its bodies, then its world), then the shutdown routine, which such a backend
-/// never runs at exit, closes the window, as runApp's return and the exit do on the desktop.
+/// The loop of a backend whose runLoop() never returns (a browser's) has ended for good, or
+/// the process must end now (Windows' session ending): a termination request still pending is
+/// taken (its log line), the app goes (its bodies, then its world), then the shutdown routine,
+/// which such a backend never runs at exit, closes the window, as runApp's return and the exit
+/// do on the desktop.
 void loopEnded();
+
+// The process (process.cpp).
+/// A termination request (a signal's number, a console event's; never 0) for the loop to take
+/// at its next look. Only a lock-free store: safe inside a signal handler, or on the thread
+/// Windows runs a console's handler on.
+void terminationRequested(int request);
 
 // The window (window.cpp).
 /// The view is now `view`, made by one of core/view.h's rules: reported when the window

@@ -1,19 +1,21 @@
-// What the portable core asks of a backend: the one header through which the core (window.cpp,
-// app.cpp, log.cpp, process.cpp) reaches the window system (what a backend reports back is
-// backend_events.h). Crossing it: connecting to the window system; the one window with its GL
-// context, its buffers, swap interval, placement, full screen and title; the pending events;
-// the monitor's refresh rate; the loop; the console's error level. One backend, chosen at
-// configure time, implements these functions: on the desktop GLFW (platform/glfw) on X11
-// (platform/x11) or on Windows (platform/win32), in a browser Emscripten's html5.h
-// (platform/web). Nothing else in stage calls the window system.
+// What the core asks of the platform beneath it: one of the two headers through which the core
+// and a backend reach each other (what a backend reports back is backend_events.h). Both are
+// the core's: a backend includes these two, its own files and stage's public headers, nothing
+// else of the core's, and the core nothing of a backend's. Crossing it: connecting to the window
+// system; the one window with its GL context, its buffers, swap interval, placement, full
+// screen and title; the pending events; the monitor's refresh rate; the loop and what a drawn
+// frame leaves for the backend's readers; and the operating system's half of the process. One
+// backend, chosen when stage is linked, implements the window system's functions: on the
+// desktop GLFW (platform/glfw, on X11 or Windows beneath it), in a browser Emscripten's html5.h
+// (platform/web), and for tests and tools without a window system an EGL context drawing into
+// memory (platform/null). The operating system's half is POSIX's (platform/posix) or the
+// Windows console's (platform/glfw/win32/console_events.cpp).
 //
-// A backend keeps whatever it needs to turn its own events into stage's (the key a character
-// belongs to, say) in its BackendState, which its own header defines (core/context.h).
-// Internal to stage.
+// A backend keeps whatever it needs between its calls (the key a character belongs to, say) in
+// its own files. Internal to stage.
 #pragma once
 
 #include "core/view.h"
-#include "stage/log.h"
 #include "stage/window.h"
 
 #include <string>
@@ -27,11 +29,11 @@ bool start(std::string* error);
 void terminate();
 
 // The one window.
-/// Makes the window with an OpenGL 2.1 context, hidden, the context current and GL's entry
-/// points loaded, sized so that its framebuffer is the size asked for (in windowed mode), and
-/// gives its first view in `view`. The settings' mode is honoured for game mode only: full
-/// screen is entered afterwards through enterFullscreen(). False with the reason in `error`,
-/// leaving no window behind.
+/// Makes the window with an OpenGL 2.1 context, hidden, and the context current (the core
+/// loads GL's entry points next, and closes the window when that fails), sized so that its
+/// framebuffer is the size asked for (in windowed mode), and gives its first view in `view`. The
+/// settings' mode is honoured for game mode only: full screen is entered afterwards through
+/// enterFullscreen(). False with the reason in `error`, leaving no window behind.
 bool openWindow(const WindowSettings& settings, View& view, std::string* error);
 /// Destroys the window and its context. Nothing happens without a window.
 void closeWindow();
@@ -55,22 +57,60 @@ bool enterFullscreen();
 void leaveFullscreen();
 /// Resizes the window so that its framebuffer is width x height (both positive).
 void setFramebufferShape(int width, int height);
-/// Reports the view through detail::viewChanged when it has changed behind the window
-/// system's own notices (which may come only at the next poll).
-void refreshView();
+/// The view as the window system has it now, which may have changed behind its own notices
+/// (those may come only at the next poll): after a change of placement or full screen.
+View currentView();
 void setTitle(const std::string& title);
 void iconify();
 void restore();
 /// The refresh rate of the monitor that holds the window, in Hz; 0 when unknown.
 double refreshRate();
 
-// The loop and the console.
+// The loop.
 /// Runs the started app's frames (detail::stepFrame) until one returns false. On the desktop
 /// this returns then, and runApp finishes the app; in a browser it returns to the browser,
 /// which calls the frames, and never comes back: after the last frame the backend reports
 /// loopEnded() (backend_events.h), which finishes the app and shuts down.
 void runLoop();
-/// The lowest level whose console lines go to standard error rather than standard output.
-LogLevel consoleErrorLevel();
+
+/// What a drawn frame leaves for whoever reads the program from outside (the page's benchmark,
+/// and its copy of the overlay's text for a canvas too small to read).
+struct DrawnFrame {
+    /// How long the frame's draw took on this thread: the app's draw and the renderer's flush
+    /// (GL calls issued, not finished).
+    double drawSeconds = 0.0;
+    /// The bitmap strings that the last frame which drew any drew, one after the other with a
+    /// newline between.
+    const std::string& bitmapText;
+};
+/// A frame was drawn, before its buffers are swapped. Called every frame: a backend with no
+/// reader does nothing.
+void frameDrawn(const DrawnFrame& frame);
 
 } // namespace stage::detail::platform
+
+// The operating system's half: POSIX signals (platform/posix/signals.cpp) or the Windows
+// console's control events (platform/glfw/win32/console_events.cpp). A handler only hands its
+// request's number (never 0) to terminationRequested (backend_events.h) and puts the system's
+// default back; the loop does the rest.
+namespace stage::detail::os {
+/// At start-up, before the handlers: the standard streams and whatever else the process needs
+/// before it talks to the window system.
+void prepareProcess();
+/// Installs (again) the handlers of the termination requests.
+void installTerminationHandlers();
+/// The name of a request for the log line ("SIGTERM"), or a generic one for others.
+/// Async-signal-safe.
+const char* terminationName(int request);
+/// While the window system is being reached (connected to, the window made), where a server
+/// that never answers holds the process and no loop will look at a request: a termination
+/// request ends the process at once, and so does the end of `seconds` without an answer,
+/// each with one line on standard error and status 1, as a display that cannot be reached
+/// does.
+void beginWaitForWindowSystem(int seconds);
+/// The window system answered, or said no: requests are the loop's again.
+void endWaitForWindowSystem();
+/// The one line that says why the program cannot start, where someone can read it: standard
+/// error, or on Windows, where a program started from Explorer has none, a message box.
+void reportStartFailure(const char* line);
+} // namespace stage::detail::os

@@ -1,7 +1,7 @@
-// The POSIX half of the process (core/process.h): the standard streams at start-up, the
-// termination signals, and the wait for the window system.
-#include "core/context.h"
-#include "core/process.h"
+// The POSIX half of the process (core/seam/platform.h's os::): the standard streams at start-up,
+// the termination signals, and the wait for the window system.
+#include "core/seam/backend_events.h"
+#include "core/seam/platform.h"
 
 #include <cerrno>
 #include <csignal>
@@ -49,8 +49,8 @@ void writeOut(const char* text) {
 }
 
 // Runs inside the signal: write(2) and _exit(2), or the lock-free store and signal(), all
-// async-signal-safe, with errno kept for the code the signal interrupted. The context exists
-// before the handlers are installed, so context() takes its fast path and allocates nothing.
+// async-signal-safe, with errno kept for the code the signal interrupted. The core's context
+// exists before the handlers are installed, so the store allocates nothing.
 void onTerminationSignal(int signal) {
     const int interrupted = errno;
     if (waitingForWindowSystem != 0) {
@@ -59,7 +59,7 @@ void onTerminationSignal(int signal) {
         writeOut(signalLineEnd);
         ::_exit(1);
     }
-    context().process.pendingSignal.store(signal, std::memory_order_relaxed);
+    terminationRequested(signal);
     restoreDefaultHandlers();
     errno = interrupted;
 }

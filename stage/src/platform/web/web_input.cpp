@@ -12,7 +12,6 @@
 // was reported when the focus went. A finger on the canvas is the pointer, the left button
 // held while it touches. Unlike the desktop, Enter and Space on a focused button of the page
 // are the button's.
-#include "core/context.h"
 #include "core/seam/backend_events.h"
 #include "stage/input.h"
 #include "stage/window.h"
@@ -28,7 +27,8 @@ namespace stage::detail {
 namespace {
 
 WebInputState& state() {
-    return context().backend.webInput;
+    static WebInputState* instance = new WebInputState(); // never freed, as the core's context
+    return *instance;
 }
 
 // KeyboardEvent.key names of the keys that produce no character, as stage's key values.

@@ -1,10 +1,9 @@
-// The Windows half of the process (core/process.h): where the log lines go, and the console's
-// control events, which end the program as the termination signals do elsewhere. Windows runs
-// the handler on a thread of its own, so it only stores the event for the loop, as a signal
+// The Windows half of the process (core/seam/platform.h's os::): where the log lines go, and the
+// console's control events, which end the program as the termination signals do elsewhere. Windows
+// runs the handler on a thread of its own, so it only stores the event for the loop, as a signal
 // handler would. The session's end comes to the window instead (win32_window.cpp).
-#include "core/context.h"
-#include "core/process.h"
 #include "core/seam/backend_events.h"
+#include "core/seam/platform.h"
 #include "platform/glfw/win32/win32_platform.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -41,7 +40,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     if (!armed.exchange(false)) {
         return FALSE; // the system's handler: the process ends now
     }
-    context().process.pendingSignal.store(requestOf(event), std::memory_order_relaxed);
+    terminationRequested(requestOf(event));
     if (endsProcessOnReturn(event)) {
         Sleep(cleanupWaitMs);
     }
@@ -106,8 +105,7 @@ void os::reportStartFailure(const char* line) {
 }
 
 void endSessionNow() {
-    context().process.pendingSignal.store(sessionEnding, std::memory_order_relaxed);
-    handlePendingSignal();
+    terminationRequested(sessionEnding);
     loopEnded();
     std::fflush(stdout);
     std::fflush(stderr);

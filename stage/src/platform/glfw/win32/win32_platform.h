@@ -1,25 +1,9 @@
-// The desktop backend's header on Windows: GLFW's parts (glfw_platform.h) and the window's own
-// (win32_window.cpp), which hears the session's end. stage/CMakeLists.txt names it as the
-// backend's header when the desktop is built for Windows, and its BackendState is the platform
-// context's `backend`. Internal to stage.
+// The GLFW backend's parts on Windows beyond glfw_platform.h: the session's end, which the
+// window hears (win32_window.cpp) and the console's half ends the program with
+// (console_events.cpp). Internal to the backend.
 #pragma once
 
-#include "platform/glfw/glfw_platform.h"
-
 namespace stage::detail {
-
-/// Written only by win32_window.cpp.
-struct Win32WindowState {
-    // GLFW's window procedure, which the window's own hands every message on to (a WNDPROC).
-    void* glfwProcedure = nullptr;
-};
-
-/// What the desktop's backend keeps on Windows: the platform context's `backend`.
-struct BackendState {
-    GlfwWindowState glfwWindow; // glfw_window.cpp
-    GlfwInputState glfwInput;   // glfw_input.cpp
-    Win32WindowState win32;     // win32_window.cpp
-};
 
 /// The session ends now (log-off, shut-down): Windows may end the process as soon as the
 /// window has answered, so the loop's end happens here, as after a termination request (the

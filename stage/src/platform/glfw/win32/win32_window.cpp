@@ -8,7 +8,6 @@
 // reach only a program with a console), and GLFW's window procedure lets both pass. The
 // window's own procedure, put in front of GLFW's, agrees to the end and, once it is certain,
 // ends the program there and then.
-#include "core/context.h"
 #include "platform/glfw/glfw_platform.h"
 #include "platform/glfw/win32/win32_platform.h"
 
@@ -20,9 +19,9 @@ namespace stage::detail {
 
 namespace {
 
-WNDPROC glfwProcedure() {
-    return reinterpret_cast<WNDPROC>(context().backend.win32.glfwProcedure);
-}
+// GLFW's window procedure, which the window's own hands every message on to. Written only by
+// watchNativeWindow.
+WNDPROC glfwProcedure = nullptr;
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -34,7 +33,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         }
         return 0;
     default:
-        return CallWindowProcW(glfwProcedure(), window, message, wParam, lParam);
+        return CallWindowProcW(glfwProcedure, window, message, wParam, lParam);
     }
 }
 
@@ -45,7 +44,7 @@ void watchNativeErrors() {}
 void watchNativeWindow(GLFWwindow* window) {
     const HWND handle = glfwGetWin32Window(window);
     // GLFW's windows are Unicode windows: the W calls keep them so.
-    context().backend.win32.glfwProcedure = reinterpret_cast<void*>(
+    glfwProcedure = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProcedure)));
 }
 
