@@ -24,6 +24,9 @@ struct NullWindowState {
     EGLConfig config = nullptr;
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;
+    // The largest framebuffer EGL makes with the config, as a window system has a largest
+    // window: larger sizes are held to it.
+    int maxWidth = 1, maxHeight = 1;
     // The windowed size that leaving full screen and restoring go back to.
     int windowedWidth = 0, windowedHeight = 0;
     bool closeAsked = false;
@@ -71,9 +74,14 @@ EGLConfig chooseConfig(EGLDisplay display, int samples) {
     return config;
 }
 
+// A size the framebuffer can have: at least 1 x 1, at most the largest.
+void holdToLimits(int& width, int& height) {
+    width = std::clamp(width, 1, state().maxWidth);
+    height = std::clamp(height, 1, state().maxHeight);
+}
+
 EGLSurface makeSurface(int width, int height) {
-    const EGLint attributes[] = {EGL_WIDTH, std::max(1, width), EGL_HEIGHT, std::max(1, height),
-                                 EGL_NONE};
+    const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     return eglCreatePbufferSurface(state().display, state().config, attributes);
 }
 
@@ -85,6 +93,7 @@ detail::View viewOf(int width, int height) {
 // it; its pixels are undefined until drawn, as a resized window's are.
 void resizeFramebuffer(int width, int height) {
     NullWindowState& null = state();
+    holdToLimits(width, height);
     if (null.surface == EGL_NO_SURFACE ||
         (width == null.record.width && height == null.record.height)) {
         return;
@@ -121,7 +130,7 @@ void windowSystemResized(int width, int height) {
     if (width > 0 && height > 0) {
         resizeFramebuffer(width, height);
     }
-    detail::viewChanged(viewOf(std::max(0, width), std::max(0, height)));
+    detail::viewChanged(detail::platform::currentView());
 }
 
 } // namespace stage::null
@@ -178,9 +187,12 @@ bool openWindow(const WindowSettings& settings, View& view, std::string* error) 
         *error = "no OpenGL 2.1 context: " + null::eglReason("EGL could not make it");
         return false;
     }
+    eglGetConfigAttrib(null.display, null.config, EGL_MAX_PBUFFER_WIDTH, &null.maxWidth);
+    eglGetConfigAttrib(null.display, null.config, EGL_MAX_PBUFFER_HEIGHT, &null.maxHeight);
     const bool fill = settings.mode == WindowMode::GameMode;
-    const int width = fill ? null::monitorWidth : std::max(1, settings.width);
-    const int height = fill ? null::monitorHeight : std::max(1, settings.height);
+    int width = fill ? null::monitorWidth : settings.width;
+    int height = fill ? null::monitorHeight : settings.height;
+    null::holdToLimits(width, height);
     null.surface = null::makeSurface(width, height);
     if (null.surface == EGL_NO_SURFACE ||
         eglMakeCurrent(null.display, null.surface, null.surface, null.context) != EGL_TRUE) {

@@ -1,0 +1,199 @@
+// The null backend: a window without a window system, whose frames are stepped one by one
+// and read back, whose input comes as the events a window system would report, delivered at
+// the loop's poll. Run with DISPLAY unset (tests/CMakeLists.txt): nothing here may reach an X
+// server.
+#include "platform/null/null_platform.h"
+#include "stage/app.h"
+#include "stage/events.h"
+#include "stage/frame_rate.h"
+#include "stage/graphics.h"
+#include "stage/input.h"
+#include "stage/mesh.h"
+#include "stage/text.h"
+#include "window_fixture.h"
+
+#include <GL/gl.h>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace stage;
+using Kind = null::Event::Kind;
+
+null::Event event(Kind kind) {
+    null::Event e;
+    e.kind = kind;
+    return e;
+}
+
+null::Event key(Kind kind, int physical, int value = 0) {
+    null::Event e = event(kind);
+    e.key = physical;
+    e.value = value;
+    return e;
+}
+
+null::Event at(Kind kind, double x, double y, int button = 0) {
+    null::Event e = event(kind);
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    return e;
+}
+
+null::Event sized(int width, int height) {
+    null::Event e = event(Kind::Resized);
+    e.width = width;
+    e.height = height;
+    return e;
+}
+
+// 0xRRGGBB of the framebuffer's pixel (x, y) from the top-left corner, as the last frame left
+// it: a pbuffer keeps its pixels across the swap.
+int pixelAt(int x, int y) {
+    unsigned char rgb[3] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, getHeight() - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+}
+
+// Fills a square at the pointer every frame, writes the frame's number, and notes the input.
+class PointerApp : public BaseApp {
+public:
+    std::vector<std::string> heard;
+    int frames = 0;
+
+    void draw() override {
+        ++frames;
+        setHexColor(0x00ff00);
+        const Mesh square = [this] {
+            Mesh mesh;
+            const auto x = static_cast<float>(mouseX), y = static_cast<float>(mouseY);
+            mesh.addVertices({{x, y}, {x + 20, y}, {x + 20, y + 20}, {x, y + 20}});
+            mesh.addIndices({0, 1, 2, 0, 2, 3});
+            return mesh;
+        }();
+        square.draw();
+        drawBitmapString("frame " + std::to_string(frames), 4.0f, 14.0f);
+    }
+    void keyPressed(int k) override { heard.push_back("press " + std::to_string(k)); }
+    void keyReleased(int k) override { heard.push_back("release " + std::to_string(k)); }
+    void mousePressed(int, int, int button) override {
+        heard.push_back("button " + std::to_string(button));
+    }
+    void mouseReleased(int, int, int button) override {
+        heard.push_back("button up " + std::to_string(button));
+    }
+};
+
+class NullBackendTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowSettings settings = hiddenSettings();
+        settings.visible = true; // shown after the first update, where no one sees it
+        settings.width = 320;
+        settings.height = 240;
+        settings.title = "null";
+        openWindow(settings);
+        app = std::make_shared<PointerApp>();
+        startApp(app);
+    }
+    std::shared_ptr<PointerApp> app;
+};
+
+TEST_F(NullBackendTest, TheLoopStepsFrameByFrameWithoutADisplayAndTheFramesReadBack) {
+    ASSERT_EQ(std::getenv("DISPLAY"), nullptr) << "the null backend's tests run without one";
+    backgroundHex(0x2040a0);
+    null::post(at(Kind::PointerMoved, 100, 50));
+    for (int frame = 1; frame <= 3; ++frame) {
+        ASSERT_TRUE(stepApp());
+        EXPECT_EQ(null::window().swaps, static_cast<unsigned long long>(frame));
+    }
+    // The move came at the first frame's poll: the frames after it drew at the pointer.
+    EXPECT_EQ(app->frames, 3);
+    EXPECT_EQ(pixelAt(110, 60), 0x00ff00);
+    EXPECT_EQ(pixelAt(20, 60), 0x2040a0);
+    EXPECT_EQ(null::window().bitmapText, "frame 3");
+    EXPECT_TRUE(null::window().shown) << "shown after the first update, as the settings ask";
+    EXPECT_EQ(null::window().title, "null");
+    EXPECT_EQ(getFrameNum(), 3u);
+}
+
+TEST_F(NullBackendTest, ALossOfFocusLetsGoOfEveryHeldKeyAndButtonInTheOrderPressed) {
+    null::post(key(Kind::KeyPressed, 7, 'b'));
+    null::post(key(Kind::KeyPressed, 3, 'a'));
+    null::post(at(Kind::ButtonPressed, 10, 10, 1));
+    ASSERT_TRUE(stepApp());
+    EXPECT_TRUE(getKeyPressed('a'));
+    EXPECT_TRUE(getKeyPressed('b'));
+    EXPECT_TRUE(getMousePressed(1));
+    null::post(event(Kind::FocusLost));
+    ASSERT_TRUE(stepApp());
+    EXPECT_FALSE(getKeyPressed(AnyKey));
+    EXPECT_FALSE(getMousePressed(AnyMouseButton));
+    // The window system sends no releases after the focus went; late ones deliver nothing.
+    null::post(key(Kind::KeyReleased, 3));
+    null::post(at(Kind::ButtonReleased, 10, 10, 1));
+    ASSERT_TRUE(stepApp());
+    EXPECT_EQ(app->heard, (std::vector<std::string>{"press 98", "press 97", "button 1",
+                                                    "release 98", "release 97", "button up 1"}));
+}
+
+TEST_F(NullBackendTest, TheWindowSystemsSizesReachTheSketchAndTheFramebuffer) {
+    std::vector<int> resized;
+    const int listener = events().windowResized.add(
+        [&resized](ResizeEventArgs& args) { resized.push_back(args.width * 10000 + args.height); });
+    null::post(sized(400, 300));
+    ASSERT_TRUE(stepApp());
+    EXPECT_EQ(getWidth(), 400);
+    EXPECT_EQ(null::window().width, 400);
+    EXPECT_EQ(null::window().height, 300);
+    // Minimised: no pixels, so no draw, and the framebuffer keeps its size for the restore.
+    const int drawn = app->frames;
+    iconifyWindow();
+    ASSERT_TRUE(stepApp());
+    EXPECT_EQ(getWidth(), 0);
+    ASSERT_TRUE(stepApp());
+    EXPECT_EQ(app->frames, drawn + 1) << "the frame that polled the minimise drew, none after";
+    restoreWindow();
+    ASSERT_TRUE(stepApp());
+    EXPECT_EQ(getWidth(), 400);
+    // Full screen fills the monitor, and leaving it gives the window its size back.
+    setFullscreen(true);
+    EXPECT_EQ(getWidth(), null::monitorWidth);
+    EXPECT_EQ(null::window().height, null::monitorHeight);
+    setFullscreen(false);
+    EXPECT_EQ(getHeight(), 300);
+    setWindowShape(200, 100);
+    EXPECT_EQ(null::window().width, 200);
+    ASSERT_TRUE(stepApp());
+    EXPECT_EQ(pixelAt(5, 95), getBackgroundColor().getHex()) << "the new framebuffer is drawn";
+    events().windowResized.remove(listener);
+    EXPECT_EQ(resized, (std::vector<int>{4000300, 0, 4000300, 19201080, 4000300, 2000100}));
+}
+
+TEST_F(NullBackendTest, ALostWindowOrTheCloseControlEndsTheLoop) {
+    for (const Kind ending : {Kind::Lost, Kind::Closed}) {
+        ASSERT_TRUE(stepApp());
+        null::post(event(ending));
+        EXPECT_FALSE(stepApp()) << "ends at the poll that heard it";
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(NullBackendTest, ALostContextPausesDrawingUntilItIsBack) {
+    null::post(event(Kind::ContextLost));
+    ASSERT_TRUE(stepApp());
+    const int drawn = app->frames;
+    ASSERT_TRUE(stepApp());
+    EXPECT_EQ(app->frames, drawn);
+    null::post(event(Kind::ContextRestored));
+    ASSERT_TRUE(stepApp());
+    ASSERT_TRUE(stepApp());
+    EXPECT_EQ(app->frames, drawn + 1);
+}
+
+} // namespace
