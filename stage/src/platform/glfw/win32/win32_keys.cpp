@@ -1,9 +1,9 @@
 // The character a Windows key produces under given modifiers, for the keys that GLFW's
 // character callback leaves silent (those pressed with Control or Alt held), as the X11 build
 // gives it (x11_keys.cpp): the layout's character for the key with Shift and Caps Lock, Alt
-// ignored, and Control turning it into a control character as Xlib does (withControl,
-// core/input_rules.h).
-#include "core/input_rules.h"
+// ignored, and Control turning it into a control character as Xlib does (withControl, one of
+// the input rules that the seam carries).
+#include "core/seam/backend_events.h"
 #include "platform/glfw/glfw_platform.h"
 
 #include <GLFW/glfw3.h>
