@@ -2,19 +2,25 @@
 // and read back, whose input comes as the events a window system would report, delivered at
 // the loop's poll. Run with DISPLAY unset (tests/CMakeLists.txt): nothing here may reach an X
 // server.
+#include "core/seam/backend_events.h"
 #include "platform/null/null_platform.h"
 #include "stage/app.h"
 #include "stage/events.h"
 #include "stage/frame_rate.h"
 #include "stage/graphics.h"
 #include "stage/input.h"
+#include "stage/log.h"
 #include "stage/mesh.h"
 #include "stage/text.h"
+#include "stage/utils.h"
 #include "window_fixture.h"
 
 #include <GL/gl.h>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -108,8 +114,12 @@ TEST_F(NullBackendTest, TheLoopStepsFrameByFrameWithoutADisplayAndTheFramesReadB
     backgroundHex(0x2040a0);
     null::post(at(Kind::PointerMoved, 100, 50));
     for (int frame = 1; frame <= 3; ++frame) {
+        const double start = getElapsedTime();
         ASSERT_TRUE(stepApp());
         EXPECT_EQ(null::window().swaps, static_cast<unsigned long long>(frame));
+        // The draw's own time, as a page's benchmark reads it: within the frame's.
+        EXPECT_GT(null::window().drawSeconds, 0.0);
+        EXPECT_LE(null::window().drawSeconds, getElapsedTime() - start);
     }
     // The move came at the first frame's poll: the frames after it drew at the pointer.
     EXPECT_EQ(app->frames, 3);
@@ -145,6 +155,20 @@ TEST_F(NullBackendTest, TheWindowSystemsSizesReachTheSketchAndTheFramebuffer) {
     std::vector<int> resized;
     const int listener = events().windowResized.add(
         [&resized](ResizeEventArgs& args) { resized.push_back(args.width * 10000 + args.height); });
+    // Full screen fills the monitor, and leaving it gives the window its size back, whether
+    // the program leaves or the window system takes it away.
+    setFullscreen(true);
+    EXPECT_EQ(getWidth(), null::monitorWidth);
+    EXPECT_EQ(null::window().height, null::monitorHeight);
+    setFullscreen(false);
+    EXPECT_EQ(getHeight(), 240);
+    toggleFullscreen();
+    null::post(event(Kind::FullscreenEnded));
+    ASSERT_TRUE(stepApp());
+    EXPECT_EQ(getWindowMode(), WindowMode::Windowed);
+    EXPECT_EQ(getWidth(), 320);
+    EXPECT_EQ(null::window().width, 320);
+    // A size the window system gives.
     null::post(sized(400, 300));
     ASSERT_TRUE(stepApp());
     EXPECT_EQ(getWidth(), 400);
@@ -160,18 +184,13 @@ TEST_F(NullBackendTest, TheWindowSystemsSizesReachTheSketchAndTheFramebuffer) {
     restoreWindow();
     ASSERT_TRUE(stepApp());
     EXPECT_EQ(getWidth(), 400);
-    // Full screen fills the monitor, and leaving it gives the window its size back.
-    setFullscreen(true);
-    EXPECT_EQ(getWidth(), null::monitorWidth);
-    EXPECT_EQ(null::window().height, null::monitorHeight);
-    setFullscreen(false);
-    EXPECT_EQ(getHeight(), 300);
     setWindowShape(200, 100);
     EXPECT_EQ(null::window().width, 200);
     ASSERT_TRUE(stepApp());
     EXPECT_EQ(pixelAt(5, 95), getBackgroundColor().getHex()) << "the new framebuffer is drawn";
     events().windowResized.remove(listener);
-    EXPECT_EQ(resized, (std::vector<int>{4000300, 0, 4000300, 19201080, 4000300, 2000100}));
+    EXPECT_EQ(resized, (std::vector<int>{19201080, 3200240, 19201080, 3200240, 4000300, 0, 4000300,
+                                         2000100}));
 }
 
 TEST_F(NullBackendTest, ALostWindowOrTheCloseControlEndsTheLoop) {
@@ -194,6 +213,52 @@ TEST_F(NullBackendTest, ALostContextPausesDrawingUntilItIsBack) {
     ASSERT_TRUE(stepApp());
     ASSERT_TRUE(stepApp());
     EXPECT_EQ(app->frames, drawn + 1);
+}
+
+// The end of a loop that never returns (a browser's), or of the session: a request still
+// pending is named first, then the app goes, then the window. Once a process, so in a child.
+TEST(NullBackendDeathTest, TheLoopsEndTakesAPendingRequestThenEndsTheAppAndTheWindow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a process of its own, not a fork
+    EXPECT_EXIT(
+        {
+            std::string error;
+            WindowSettings settings;
+            settings.visible = false;
+            if (!createWindow(settings, &error)) {
+                std::exit(2);
+            }
+            std::vector<std::string> lines;
+            setLogLevel(LogLevel::Verbose);
+            setLogSink([&lines](LogLevel, const std::string&, const std::string& message) {
+                lines.push_back(message);
+            });
+            auto app = std::make_shared<PointerApp>();
+            startApp(app);
+            detail::terminationRequested(SIGTERM);
+            detail::loopEnded();
+            const bool named = lines == std::vector<std::string>{"received SIGTERM, closing"};
+            std::exit(named && getApp() == nullptr && !hasWindow() && !null::window().open ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// getElapsedTime counts from the start-up, not from whenever the clock was first read.
+TEST(NullBackendDeathTest, TheElapsedTimeStartsWithTheProcesssStartUp) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the start-up is once a process
+    EXPECT_EXIT(
+        {
+            const double early = getElapsedTime();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::string error;
+            WindowSettings settings;
+            settings.visible = false;
+            if (!createWindow(settings, &error)) {
+                std::exit(2);
+            }
+            const double now = getElapsedTime();
+            std::exit(early >= 0.0 && early < 0.25 && now >= 0.0 && now < 0.25 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

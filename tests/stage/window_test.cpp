@@ -326,6 +326,13 @@ TEST(WindowLoss, AWindowOpenedAfterAnotherProgramDestroyedTheLastOneStaysOpenAnd
     ASSERT_TRUE(createWindow(hidden, &error)) << error;
     startApp(std::make_shared<DrawCounter>());
     ASSERT_TRUE(stepApp());
+    std::vector<std::string> warnings;
+    const LogSink previous =
+        setLogSink([&warnings](LogLevel level, const std::string&, const std::string& message) {
+            if (level >= LogLevel::Warning) {
+                warnings.push_back(message);
+            }
+        });
     XDestroyWindow(other, glfwGetX11Window(glfwGetCurrentContext()));
     XSync(other, False);
     // Seen at the window's next request that fails.
@@ -333,7 +340,15 @@ TEST(WindowLoss, AWindowOpenedAfterAnotherProgramDestroyedTheLastOneStaysOpenAnd
     for (int frame = 0; frame < 600 && !ended; ++frame) {
         ended = !stepApp();
     }
+    setLogSink(previous);
     EXPECT_TRUE(ended) << "the loop ran on in a destroyed window";
+    // Told once: the lost window's other requests fail too, and are no news.
+    int told = 0;
+    for (const std::string& line : warnings) {
+        told += line.find("destroyed by another program") != std::string::npos;
+        EXPECT_EQ(line.find("X error ignored"), std::string::npos) << line;
+    }
+    EXPECT_EQ(told, 1);
     finishApp();
     destroyWindow();
 

@@ -1,7 +1,7 @@
 // Drawing and style: the background, the current style (colour, fill, blending, circle
 // resolution) and its stack, the matrix stack, and the basic shapes.
 //
-// The default screen view maps the plane z = 0 one unit to one framebuffer pixel, origin at
+// The default screen view maps the plane z = 0 one unit to one pixel of the window, origin at
 // the top-left corner, y growing downwards. rotate() takes degrees; a positive angle turns
 // +x towards +y, clockwise on screen. The stacks are kept by stage itself, so their state
 // can be read without GL; pushing past their depth or popping an empty stack logs a warning

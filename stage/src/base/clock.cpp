@@ -29,7 +29,8 @@ void restartElapsedTime() {
 } // namespace detail
 
 double getElapsedTime() {
-    return detail::monotonicSeconds() - detail::origin();
+    const double start = detail::origin(); // first: the first call's origin is made now
+    return detail::monotonicSeconds() - start;
 }
 
 } // namespace stage

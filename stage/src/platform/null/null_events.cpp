@@ -66,6 +66,9 @@ void deliver(const Event& event) {
     case Kind::ContextRestored:
         detail::contextRestored();
         break;
+    case Kind::FullscreenEnded:
+        fullscreenTakenAway();
+        break;
     }
 }
 

@@ -37,6 +37,7 @@ struct Event {
         Lost,    // another program destroyed the window
         ContextLost,
         ContextRestored,
+        FullscreenEnded, // the window system took the window out of full screen by itself
     };
     Kind kind = Kind::FocusLost;
     int key = 0;
@@ -66,7 +67,9 @@ struct WindowRecord {
     int swapInterval = 0;
     unsigned long long swaps = 0; // frames presented since the window opened
     std::string title;
-    /// The bitmap text of the last frame drawn (platform::frameDrawn), as a page reads it.
+    /// What the last frame drawn left (platform::frameDrawn), as a page reads it: how long its
+    /// draw took, and its bitmap text.
+    double drawSeconds = 0.0;
     std::string bitmapText;
 };
 const WindowRecord& window();
@@ -77,6 +80,9 @@ const WindowRecord& window();
 void windowSystemResized(int width, int height);
 /// A close was asked for since the window opened (null_window.cpp, for the events).
 void closeAsked();
+/// The window system took the window out of full screen (null_window.cpp, for the events): the
+/// windowed size again, and the core told.
+void fullscreenTakenAway();
 /// The queue, forgotten with a window that closes (null_events.cpp, for the window).
 void forgetPosted();
 

@@ -121,6 +121,17 @@ void closeAsked() {
     state().closeAsked = true;
 }
 
+// The core asks for the view itself (platform::currentView) once it hears of it.
+void fullscreenTakenAway() {
+    NullWindowState& null = state();
+    if (!null.record.open || !null.record.fullscreen) {
+        return;
+    }
+    resizeFramebuffer(null.windowedWidth, null.windowedHeight);
+    null.record.fullscreen = false;
+    detail::fullscreenEnded();
+}
+
 void windowSystemResized(int width, int height) {
     NullWindowState& null = state();
     if (!null.record.open) {
@@ -316,6 +327,7 @@ void runLoop() {
 }
 
 void frameDrawn(const DrawnFrame& frame) {
+    state().record.drawSeconds = frame.drawSeconds;
     state().record.bitmapText = frame.bitmapText;
 }
 
