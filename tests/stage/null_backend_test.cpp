@@ -15,6 +15,7 @@
 #include "stage/utils.h"
 #include "window_fixture.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <chrono>
 #include <csignal>
@@ -213,6 +214,50 @@ TEST_F(NullBackendTest, ALostContextPausesDrawingUntilItIsBack) {
     ASSERT_TRUE(stepApp());
     ASSERT_TRUE(stepApp());
     EXPECT_EQ(app->frames, drawn + 1);
+}
+
+// The window system holds a window to the sizes it can make: here EGL's largest framebuffer,
+// and at least a pixel each way.
+TEST_F(NullBackendTest, AWindowIsHeldToTheSizesEglMakes) {
+    struct Case {
+        int width, height, givenWidth, givenHeight;
+    };
+    EGLint largest = 0;
+    EGLConfig config = nullptr;
+    EGLint id = 0;
+    eglQueryContext(eglGetCurrentDisplay(), eglGetCurrentContext(), EGL_CONFIG_ID, &id);
+    const EGLint wanted[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    EGLint count = 0;
+    ASSERT_TRUE(eglChooseConfig(eglGetCurrentDisplay(), wanted, &config, 1, &count) && count == 1);
+    eglGetConfigAttrib(eglGetCurrentDisplay(), config, EGL_MAX_PBUFFER_WIDTH, &largest);
+    ASSERT_GT(largest, 640);
+    for (const Case& c :
+         {Case{640, 360, 640, 360}, Case{largest + 1000, 50, largest, 50}, Case{0, -5, 1, 1}}) {
+        TearDown();
+        WindowSettings settings = hiddenSettings();
+        settings.width = c.width;
+        settings.height = c.height;
+        openWindow(settings);
+        EXPECT_EQ(getWidth(), c.givenWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(getHeight(), c.givenHeight) << c.width << " x " << c.height;
+        EXPECT_EQ(null::window().width, c.givenWidth) << c.width << " x " << c.height;
+    }
+}
+
+// Closing the window lets go of what EGL made for it: its context and its framebuffer.
+TEST_F(NullBackendTest, ClosingTheWindowReleasesItsContextAndFramebuffer) {
+    const EGLDisplay display = eglGetCurrentDisplay();
+    const EGLContext context = eglGetCurrentContext();
+    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint value = 0;
+    ASSERT_TRUE(eglQueryContext(display, context, EGL_CONFIG_ID, &value));
+    ASSERT_TRUE(eglQuerySurface(display, surface, EGL_WIDTH, &value));
+    EXPECT_EQ(value, 320);
+    TearDown();
+    EXPECT_FALSE(null::window().open);
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    EXPECT_FALSE(eglQueryContext(display, context, EGL_CONFIG_ID, &value)) << "the context stayed";
+    EXPECT_FALSE(eglQuerySurface(display, surface, EGL_WIDTH, &value)) << "the framebuffer stayed";
 }
 
 // The end of a loop that never returns (a browser's), or of the session: a request still
