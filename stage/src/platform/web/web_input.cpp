@@ -13,6 +13,7 @@
 // held while it touches. Unlike the desktop, Enter and Space on a focused button of the page
 // are the button's.
 #include "core/seam/backend_events.h"
+#include "platform/web/web_platform.h"
 #include "stage/input.h"
 #include "stage/window.h"
 

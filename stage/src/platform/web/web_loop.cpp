@@ -3,6 +3,7 @@
 // the page; the page's status line and what the page may call of the program.
 #include "core/seam/backend_events.h"
 #include "core/seam/platform.h"
+#include "platform/web/web_platform.h"
 #include "stage/log.h"
 #include "stage/text.h"
 #include "stage/window.h"

@@ -11,6 +11,7 @@
 // still gets sharp edges and text.
 #include "core/seam/backend_events.h"
 #include "core/seam/platform.h"
+#include "platform/web/web_platform.h"
 #include "stage/log.h"
 
 #include <algorithm>
