@@ -135,21 +135,21 @@ TEST_F(NullBackendTest, TheLoopStepsFrameByFrameWithoutADisplayAndTheFramesReadB
 TEST_F(NullBackendTest, ALossOfFocusLetsGoOfEveryHeldKeyAndButtonInTheOrderPressed) {
     null::post(key(Kind::KeyPressed, 7, 'b'));
     null::post(key(Kind::KeyPressed, 3, 'a'));
-    null::post(at(Kind::ButtonPressed, 10, 10, 1));
+    null::post(at(Kind::ButtonPressed, 10, 10, 0)); // a plain left click
     ASSERT_TRUE(stepApp());
     EXPECT_TRUE(getKeyPressed('a'));
     EXPECT_TRUE(getKeyPressed('b'));
-    EXPECT_TRUE(getMousePressed(1));
+    EXPECT_TRUE(getMousePressed(MouseButtonLeft));
     null::post(event(Kind::FocusLost));
     ASSERT_TRUE(stepApp());
     EXPECT_FALSE(getKeyPressed(AnyKey));
     EXPECT_FALSE(getMousePressed(AnyMouseButton));
     // The window system sends no releases after the focus went; late ones deliver nothing.
     null::post(key(Kind::KeyReleased, 3));
-    null::post(at(Kind::ButtonReleased, 10, 10, 1));
+    null::post(at(Kind::ButtonReleased, 10, 10, 0));
     ASSERT_TRUE(stepApp());
-    EXPECT_EQ(app->heard, (std::vector<std::string>{"press 98", "press 97", "button 1",
-                                                    "release 98", "release 97", "button up 1"}));
+    EXPECT_EQ(app->heard, (std::vector<std::string>{"press 98", "press 97", "button 0",
+                                                    "release 98", "release 97", "button up 0"}));
 }
 
 TEST_F(NullBackendTest, TheWindowSystemsSizesReachTheSketchAndTheFramebuffer) {
