@@ -340,8 +340,10 @@ TEST(WindowLoss, AWindowOpenedAfterAnotherProgramDestroyedTheLastOneStaysOpenAnd
     for (int frame = 0; frame < 600 && !ended; ++frame) {
         ended = !stepApp();
     }
-    setLogSink(previous);
     EXPECT_TRUE(ended) << "the loop ran on in a destroyed window";
+    finishApp();
+    destroyWindow(); // whose requests fail too
+    setLogSink(previous);
     // Told once: the lost window's other requests fail too, and are no news.
     int told = 0;
     for (const std::string& line : warnings) {
@@ -349,8 +351,6 @@ TEST(WindowLoss, AWindowOpenedAfterAnotherProgramDestroyedTheLastOneStaysOpenAnd
         EXPECT_EQ(line.find("X error ignored"), std::string::npos) << line;
     }
     EXPECT_EQ(told, 1);
-    finishApp();
-    destroyWindow();
 
     ASSERT_TRUE(createWindow(hidden, &error)) << error;
     auto second = std::make_shared<DrawCounter>();
