@@ -1,5 +1,6 @@
 // The window: creation and its failures, size, full screen, a minimised (0 x 0) framebuffer.
 #include "log_capture.h"
+#include "platform/glfw/glfw_platform.h"
 #include "stage/events.h"
 #include "stage/input.h"
 #include "window_fixture.h"
@@ -343,6 +344,10 @@ TEST(WindowLoss, AWindowOpenedAfterAnotherProgramDestroyedTheLastOneStaysOpenAnd
     EXPECT_TRUE(ended) << "the loop ran on in a destroyed window";
     finishApp();
     destroyWindow(); // whose requests fail too
+    // Their errors come back whenever Xlib next reads the connection: now, under stage's
+    // handlers, as at the next frame of a program.
+    detail::watchNativeErrors();
+    XSync(glfwGetX11Display(), False);
     setLogSink(previous);
     // Told once: the lost window's other requests fail too, and are no news.
     int told = 0;
