@@ -294,6 +294,10 @@ TEST(NullBackendDeathTest, TheElapsedTimeStartsWithTheProcesssStartUp) {
         {
             const double early = getElapsedTime();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // The start-up is inside createWindow, whose time a loaded machine may stretch:
+            // measured apart, the elapsed time fits in it, without the sleep before it.
+            using Clock = std::chrono::steady_clock;
+            const Clock::time_point before = Clock::now();
             std::string error;
             WindowSettings settings;
             settings.visible = false;
@@ -301,7 +305,8 @@ TEST(NullBackendDeathTest, TheElapsedTimeStartsWithTheProcesssStartUp) {
                 std::exit(2);
             }
             const double now = getElapsedTime();
-            std::exit(early >= 0.0 && early < 0.25 && now >= 0.0 && now < 0.25 ? 0 : 3);
+            const double opening = std::chrono::duration<double>(Clock::now() - before).count();
+            std::exit(early >= 0.0 && early < 0.25 && now >= 0.0 && now <= opening + 0.1 ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
