@@ -69,7 +69,7 @@ extern "C" int rand() {
     return static_cast<int>(next());
 #else
     // Where RAND_MAX is 2^15 - 1 (Windows), stage draws each 31-bit value from three calls,
-    // most significant first: 15 bits, 15 bits, 1 bit (stage/src/core/utils.cpp). Each glibc
+    // most significant first: 15 bits, 15 bits, 1 bit (stage/src/base/utils.cpp). Each glibc
     // value goes out in those three parts, so that stage puts it together again.
     if (part == 0) {
         parted = next();

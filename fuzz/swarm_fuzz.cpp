@@ -1,17 +1,18 @@
 // The fuzz target: the real SwarmApp driven through every way input reaches it, the reports a
-// backend makes to the core (platform/backend_events.h) and, in a hidden window, the desktop
-// backend's own GLFW callbacks, with frames in between. After each event it checks what must
-// hold whatever came: the bodies are the 200 of the set-up plus one for every c and b the
-// sketch was given (made or still to come), every body's place and velocity are finite, and
-// after a loss of focus nothing is held. A broken rule aborts with what broke, which
-// libFuzzer reports with the input. SWARM_FUZZ_WINDOW=hidden opens the hidden window (on
-// DISPLAY) once for the whole run; without it there is no window at all.
+// backend makes to the core (core/seam/backend_events.h) and, in a window of stage's null
+// backend, the same reports queued as a window system's events and delivered at the loop's
+// poll, with frames in between. After each event it checks what must hold whatever came: the
+// bodies are the 200 of the set-up plus one for every c and b the sketch was given (made or
+// still to come), every body's place and velocity are finite, and after a loss of focus
+// nothing is held. A broken rule aborts with what broke, which libFuzzer reports with the
+// input. SWARM_FUZZ_WINDOW=null opens the null backend's window once for the whole run (no
+// display needed); without it there is no window at all.
 #include "SwarmApp.h"
 #include "core/input_state.h"
+#include "core/seam/backend_events.h"
 #include "core/view.h"
 #include "fuzz_input.h"
-#include "glfw_seam.h"
-#include "platform/backend_events.h"
+#include "platform/null/null_platform.h"
 #include "stage/app.h"
 #include "stage/events.h"
 #include "stage/input.h"
@@ -34,7 +35,6 @@ namespace {
 using stage::detail::ClickModifiers;
 
 bool windowed = false;
-GlfwSeam glfw;
 
 // A trap, not abort(): stage's own handler of SIGABRT, one of the termination signals, would
 // take the signal before libFuzzer's could save the input.
@@ -49,19 +49,38 @@ struct Run {
     std::shared_ptr<SwarmApp> app = std::make_shared<SwarmApp>();
     long bodiesPressed = 0;
     int listener = -1;
-    int framesLeft = 16; // a bound on an input's time
+    int framesLeft = 0; // a bound on an input's time
 
-    Run() {
+    // The first step of the set-up's pile is most of an input's time (some 60 ms, against 5 for
+    // the rest), and only the rule of finite bodies needs steps: the counts and what a loss of
+    // focus lets go hold whether or not a frame ran. So an input's first byte says whether its
+    // frames run at all, and one in `framesOneIn` does: the events' rules get ten times the
+    // inputs a second, the steps about as many as when every input ran frames.
+    static constexpr int framesOneIn = 16;
+
+    explicit Run(FuzzInput& in) : framesLeft(in.byte() % framesOneIn == 0 ? 16 : 0) {
         stage::resetInput();
         stage::detail::forgetDeliveredInput();
         listener = stage::events().keyPressed.add([this](stage::KeyEventArgs& key) {
             bodiesPressed += key.key == 'c' || key.key == 'b';
         });
         stage::seedRandom(1);
-        stage::startApp(app);
         if (windowed) {
-            glfw.take();
+            settleWindow();
         }
+        stage::startApp(app);
+    }
+
+    // The window as every input finds it, whatever the last one did to it: its context there
+    // and its first size, as the window system gives it back.
+    static void settleWindow() {
+        stage::detail::contextRestored();
+        stage::null::Event size;
+        size.kind = stage::null::Event::Kind::Resized;
+        size.width = 1280;
+        size.height = 720;
+        stage::null::post(size);
+        stage::null::deliverPosted();
     }
     ~Run() {
         stage::finishApp();
@@ -103,17 +122,25 @@ struct Run {
         }
     }
 
-    // Both ways in lose the focus at once: GLFW's window, and the core's own report.
+    // Both ways in lose the focus at once: the null window's event, with whatever is queued
+    // before it, and the core's own report.
     void loseFocus() {
         if (windowed) {
-            glfw.loseFocus();
+            post(stage::null::Event::Kind::FocusLost);
+            stage::null::deliverPosted();
         }
         stage::detail::focusLost();
         checkNothingHeld();
     }
 
-    // The loop's frames in the hidden window; without one the loop has nothing to run, and
-    // the sketch is updated as the loop would.
+    void post(stage::null::Event::Kind kind) {
+        stage::null::Event event;
+        event.kind = kind;
+        stage::null::post(event);
+    }
+
+    // The loop's frames in the null window; without one the loop has nothing to run, and the
+    // sketch is updated as the loop would.
     void frames(int count) {
         for (; count > 0 && framesLeft > 0; --count, --framesLeft) {
             if (windowed) {
@@ -167,13 +194,9 @@ ClickModifiers modifiers(FuzzInput& in) {
     return ClickModifiers{(bits & 1) != 0, (bits & 2) != 0};
 }
 
-int glfwKey(FuzzInput& in) {
-    static const int keys[] = {
-        GLFW_KEY_C,    GLFW_KEY_B,     GLFW_KEY_T,      GLFW_KEY_ESCAPE,       GLFW_KEY_UNKNOWN,
-        GLFW_KEY_A,    GLFW_KEY_SPACE, GLFW_KEY_ENTER,  GLFW_KEY_KP_ENTER,     GLFW_KEY_F1,
-        GLFW_KEY_F25,  GLFW_KEY_LEFT,  GLFW_KEY_DELETE, GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_ALT,
-        GLFW_KEY_MENU, GLFW_KEY_LAST,  GLFW_KEY_WORLD_1};
-    return keys[in.byte() % (sizeof keys / sizeof keys[0])];
+// The null window's own number for a physical key: a few, so that presses and releases meet.
+int nullKey(FuzzInput& in) {
+    return static_cast<int>(in.byte() % 8);
 }
 
 unsigned int codepoint(FuzzInput& in) {
@@ -261,63 +284,77 @@ void Run::step(FuzzInput& in) {
     case 14:
         stage::detail::fullscreenEnded();
         break;
-    // The desktop backend's callbacks, in a hidden window.
+    // The same reports as the null window's events, delivered at the next frame's poll.
     case 15:
     case 16: {
-        const int key = glfwKey(in);
-        const int scancode = in.byte();
-        const int action = in.byte() % 3;
-        const int mods = in.byte() & 0x3F;
+        stage::null::Event event;
+        event.kind = in.byte() % 2 == 0 ? stage::null::Event::Kind::KeyPressed
+                                        : stage::null::Event::Kind::KeyReleased;
+        event.key = nullKey(in);
+        event.value = keyValue(in);
+        event.repeat = (in.byte() & 1) != 0;
         if (windowed) {
-            glfw.key(key, scancode, action, mods);
+            stage::null::post(event);
         }
         break;
     }
     case 17: {
-        const unsigned int c = codepoint(in);
+        stage::null::Event event;
+        event.kind = stage::null::Event::Kind::KeyPressed;
+        event.key = stage::detail::noPhysicalKey;
+        event.value = static_cast<int>(codepoint(in));
         if (windowed) {
-            glfw.character(c);
+            stage::null::post(event);
         }
         break;
     }
     case 18: {
-        const int button = buttonNumber(in);
-        const int action = in.byte() % 2;
-        const int mods = in.byte() & 0x3F;
+        stage::null::Event event;
+        event.kind = in.byte() % 2 == 0 ? stage::null::Event::Kind::ButtonPressed
+                                        : stage::null::Event::Kind::ButtonReleased;
+        event.x = in.coordinate();
+        event.y = in.coordinate();
+        event.button = buttonNumber(in);
+        const ClickModifiers held = modifiers(in);
+        event.control = held.control;
+        event.alt = held.alt;
         if (windowed) {
-            glfw.button(button, action, mods);
+            stage::null::post(event);
         }
         break;
     }
-    case 19: {
-        const double x = in.coordinate(), y = in.coordinate();
-        if (windowed) {
-            glfw.cursor(x, y);
-        }
-        break;
-    }
+    case 19:
     case 20: {
-        const double x = in.coordinate(), y = in.coordinate();
+        stage::null::Event event;
+        event.kind = op % 24 == 19 ? stage::null::Event::Kind::PointerMoved
+                                   : stage::null::Event::Kind::Scrolled;
+        event.x = in.coordinate();
+        event.y = in.coordinate();
+        event.scrollX = in.coordinate();
+        event.scrollY = in.coordinate();
         if (windowed) {
-            glfw.scroll(x, y);
+            stage::null::post(event);
         }
         break;
     }
     case 21: {
-        const bool entered = in.byte() % 2 == 0;
+        static const stage::null::Event::Kind kinds[] = {
+            stage::null::Event::Kind::PointerEntered, stage::null::Event::Kind::PointerExited,
+            stage::null::Event::Kind::FocusLost, stage::null::Event::Kind::ContextLost,
+            stage::null::Event::Kind::ContextRestored};
+        const stage::null::Event::Kind kind = in.pick(kinds);
         if (windowed) {
-            glfw.enter(entered);
+            post(kind);
         }
         break;
     }
     case 22: {
-        const int width = in.size(), height = in.size();
+        stage::null::Event event;
+        event.kind = stage::null::Event::Kind::Resized;
+        event.width = in.size(); // the null backend holds it to what EGL makes
+        event.height = in.size();
         if (windowed) {
-            if (in.byte() % 2 == 0) {
-                glfw.windowSize(width, height);
-            } else {
-                glfw.framebufferSize(width, height);
-            }
+            stage::null::post(event);
         }
         break;
     }
@@ -333,13 +370,14 @@ void Run::step(FuzzInput& in) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     stage::setLogLevel(stage::LogLevel::Silent);
     const char* mode = std::getenv("SWARM_FUZZ_WINDOW");
-    windowed = mode != nullptr && std::strcmp(mode, "hidden") == 0;
+    windowed = mode != nullptr && std::strcmp(mode, "null") == 0;
     if (windowed) {
         stage::WindowSettings settings;
         settings.visible = false;
+        settings.samples = 0; // what it draws is never looked at: the rasteriser's time saved
         std::string error;
         if (!stage::createWindow(settings, &error)) {
-            std::fprintf(stderr, "swarm_fuzz: no hidden window: %s\n", error.c_str());
+            std::fprintf(stderr, "swarm_fuzz: no window on the null backend: %s\n", error.c_str());
             std::exit(1);
         }
     }
@@ -348,7 +386,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput in(data, size);
-    Run run;
+    Run run(in);
     // The sketch sets its own log level in setup: quiet again, the bridge's notices are many.
     stage::setLogLevel(stage::LogLevel::Silent);
     while (!in.empty()) {

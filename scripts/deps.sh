@@ -38,6 +38,9 @@ group_test=(
   libgmock-dev:/usr/include/gmock/gmock.h
   libbenchmark-dev:/usr/include/benchmark/benchmark.h
   xvfb:Xvfb xauth x11-utils:xdpyinfo xdotool imagemagick:import
+  # stage's null backend, on which the tests without a window system run: EGL's headers and
+  # Mesa's EGL, whose surfaceless platform makes a context with no display (llvmpipe draws)
+  libegl-dev:/usr/include/EGL/egl.h libegl-mesa0:/usr/lib/*/libEGL_mesa.so.0
   # the Debian package's reviewers, and apt to install it and to ask the archive (tests/deb)
   lintian desktop-file-utils:desktop-file-validate appstream:appstreamcli man-db:man
   apt:apt-cache

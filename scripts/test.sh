@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds four times and runs each build's tests: the plain and the sanitized desktop builds
-# under a virtual display (Xvfb) when none is set, then the web build in headless Chromium,
-# then the Windows build under Wine:
+# Builds five times and runs each build's tests: the plain and the sanitized desktop builds,
+# first the tests on stage's null backend (label "null"), which need no display, before any X
+# server runs, then the rest under a virtual display (Xvfb) when none is set; then the fuzz
+# target, which needs none either; then the web build in headless Chromium, then the Windows
+# build under Wine:
 #   build-test/       the plain build, every test but the Windows program's (label "windows"):
 #                     Release, the configuration that the README's first command
 #                     (scripts/run.sh) and the benchmarks build, since the optimiser's flow
@@ -15,8 +17,8 @@
 #                     build-test) running its programs under Wine;
 # and last the release made of the three builds' artefacts, each also built again from a copy
 # of the checkout elsewhere to the same bytes (label "release" of build-test, tests/release).
-# Warnings are errors in all five. Extra arguments go to both ctest runs. Ends with the
-# summaries and fails when any pass does.
+# Warnings are errors in all five. Extra arguments go to the ctest runs of the two desktop
+# builds. Ends with the summaries and fails when any pass does.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SWARM_TEST_BUILD_DIR:-$root/build-test}"
@@ -41,43 +43,48 @@ configure_and_build "$build" Release -DSWARM_WEB_BUILD_DIR="$web_build"
 # The benchmarks are for the plain build's speed; instrumented they would measure nothing.
 configure_and_build "$asan_build" RelWithDebInfo -DSWARM_SANITIZE=ON -DSWARM_BUILD_BENCH=OFF
 
-source "$root/scripts/xvfb.sh"
-ensure_display
-
-# Runs ctest in a build directory with its output kept in ctest.log there; returns its status.
+# Runs ctest in a build directory with its output kept in LOG there; returns its status.
 run_tests() {
-  local dir="$1"
-  shift
-  echo "== Tests in $dir"
+  local dir="$1" log="$2"
+  shift 2
+  echo "== Tests in $dir${*:+ ($*)}"
   local status=0
-  (cd "$dir" && ctest --output-on-failure -j"$(nproc)" "$@") 2>&1 | tee "$dir/ctest.log" ||
-    status=$?
+  (cd "$dir" && ctest --output-on-failure -j"$(nproc)" "$@") 2>&1 | tee "$dir/$log" || status=$?
   return "$status"
 }
-
-plain_status=0
-run_tests "$build" -LE 'windows|release' "$@" || plain_status=$?
 
 # Reports from swarm's code end the test (halt_on_error, and -fno-sanitize-recover at build
 # time); scripts/lsan.supp holds the few leaks proven to be the GL driver's. The environment
 # reaches the programs that tests start, such as the real swarm in the end-to-end tests.
 # intercept_tls_get_addr=0: with it, this LeakSanitizer (GCC 12) records a bogus dynamic TLS
 # block for the main thread in some drawing tests, and its tracer crashes on it at exit
-# ("Tracer caught signal 11") in about half of their runs.
+# ("Tracer caught signal 11") in about half of their runs. The plain build's programs are not
+# instrumented and ignore these.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+# The null backend's tests, with no X server running anywhere yet (they run with DISPLAY
+# unset besides: tests/CMakeLists.txt).
+plain_status=0
 asan_status=0
-run_tests "$asan_build" -LE soak "$@" || asan_status=$?
+run_tests "$build" ctest-null.log -L null "$@" || plain_status=$?
+run_tests "$asan_build" ctest-null.log -L null "$@" || asan_status=$?
+
+source "$root/scripts/xvfb.sh"
+ensure_display
+
+run_tests "$build" ctest.log -LE 'windows|release|null' "$@" || plain_status=$?
+run_tests "$asan_build" ctest.log -LE 'soak|null' "$@" || asan_status=$?
 
 # The fuzz target, built with clang and libFuzzer (scripts/fuzz_build.sh), for a fixed number
-# of inputs with and without the hidden window (fuzz/CMakeLists.txt), under the same options;
-# and what that build read, from what this installed.
+# of inputs with and without the null backend's window (fuzz/CMakeLists.txt), under the same
+# options; and what that build read, from what this installed.
 source "$root/scripts/fuzz_build.sh"
 fuzz_status=0
 build_fuzz "$fuzz_build" || fuzz_status=$?
 if ((fuzz_status == 0)); then
-  run_tests "$fuzz_build" || fuzz_status=$?
+  run_tests "$fuzz_build" ctest.log || fuzz_status=$?
   echo "== Packages of $fuzz_build"
   "$root/tests/packages/check_packages.sh" "$fuzz_build" "${deps_groups[@]}" || fuzz_status=$?
 fi
@@ -114,10 +121,11 @@ web_status=0
 (web_pass) 2>&1 | tee "$web_build/web-test.log" || web_status=$?
 
 # The summaries last, as ctest and node printed them.
-for dir in "$build" "$asan_build" "$fuzz_build"; do
+for log in "$build"/ctest-null.log "$build"/ctest.log "$asan_build"/ctest-null.log \
+  "$asan_build"/ctest.log "$fuzz_build"/ctest.log; do
   echo
-  echo "== Summary of $dir"
-  sed -n '/tests passed, /,$p' "$dir/ctest.log" 2>/dev/null ||
+  echo "== Summary of $log"
+  sed -n '/tests passed, /,$p' "$log" 2>/dev/null | grep . ||
     echo "The build or its tests stopped early"
 done
 # The Windows program, cross-compiled, and its tests under Wine (tests/windows), which take

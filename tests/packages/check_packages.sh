@@ -121,7 +121,9 @@ while read -r path; do
     continue
   fi
   wanted[$path]=1
-done < <(realpath -s -m -- "${inputs[@]}")
+# Each file once, and through xargs: the compilers' lists name the same headers many times
+# over, more than one command line holds.
+done < <(printf '%s\0' "${inputs[@]}" | sort -zu | xargs -0 realpath -s -m --)
 
 # --- Their packages --------------------------------------------------------------------------
 # owners[file]: the packages that own it, "a b"; dpkg names a file as its package installed it,

@@ -2,7 +2,7 @@
 // on the hidden window as GLFW calls them: what it delivers, and that nothing stays held that
 // no release will come for.
 #include "glfw_seam.h"
-#include "platform/platform.h"
+#include "core/seam/platform.h"
 #include "stage/events.h"
 #include "stage/input.h"
 #include "window_fixture.h"

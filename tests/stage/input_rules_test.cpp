@@ -1,10 +1,10 @@
 // The input rules every backend shares: which button a click is, what Control makes of a
 // character and which characters are no characters, and what a release delivers, fed through
-// the reports a backend makes (platform/backend_events.h), as the desktop's and the browser's
+// the reports a backend makes (core/seam/backend_events.h), as the desktop's and the browser's
 // input both do. No window.
 #include "core/input_rules.h"
 #include "core/input_state.h"
-#include "platform/backend_events.h"
+#include "core/seam/backend_events.h"
 #include "stage/app.h"
 #include "stage/events.h"
 #include "stage/input.h"

@@ -1,7 +1,8 @@
-// The loop on a real window: frame order, the app's lifetime, the pacer, signals, Escape, a
-// minimised framebuffer.
+// The loop on the null backend's window: frame order, the app's lifetime, the pacer, signals,
+// Escape, the close control, a minimised framebuffer.
 #include "core/context.h"
 #include "draw/draw_hooks.h"
+#include "platform/null/null_platform.h"
 #include "stage/events.h"
 #include "stage/frame_rate.h"
 #include "stage/graphics.h"
@@ -10,8 +11,8 @@
 #include "stage/text.h"
 #include "window_fixture.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
-#include <GLFW/glfw3.h>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -37,7 +38,7 @@ public:
     ~LoopApp() override {
         calls.push_back("destroyed");
         if (destroyedWithContext) {
-            *destroyedWithContext = hasWindow() && glfwGetCurrentContext() != nullptr;
+            *destroyedWithContext = hasWindow() && eglGetCurrentContext() != EGL_NO_CONTEXT;
         }
     }
 
@@ -50,8 +51,7 @@ public:
     void update() override {
         calls.push_back("update");
         ++updates;
-        GLFWwindow* window = glfwGetCurrentContext();
-        visibleInUpdate.push_back(window && glfwGetWindowAttrib(window, GLFW_VISIBLE));
+        visibleInUpdate.push_back(null::window().open && null::window().shown);
         if (signalInUpdate && updates == signalFrame) {
             std::raise(signalInUpdate);
             calls.push_back("update after the signal");
@@ -59,8 +59,7 @@ public:
     }
     void draw() override {
         calls.push_back("draw");
-        GLFWwindow* window = glfwGetCurrentContext();
-        visibleInDraw.push_back(window && glfwGetWindowAttrib(window, GLFW_VISIBLE));
+        visibleInDraw.push_back(null::window().open && null::window().shown);
         rateInDraw.push_back(getFrameRate());
     }
     void exit() override { calls.push_back("exit"); }
@@ -208,11 +207,10 @@ private:
 };
 
 TEST_F(LoopTest, WithVerticalSyncOnRunAppHoldsFramesToTheRefreshRate) {
-    // Xvfb's swap does not wait for a refresh, so what holds the frames is the loop's own
-    // pacing at the monitor's rate (60 when the monitor does not say). A frame may start up to
-    // a tenth of a period early; a busy machine only makes frames longer.
-    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
-    const double rate = mode != nullptr && mode->refreshRate > 0 ? mode->refreshRate : 60.0;
+    // A pbuffer's swap waits for no refresh, so what holds the frames is the loop's own pacing
+    // at the monitor's rate. A frame may start up to a tenth of a period early; a busy machine
+    // only makes frames longer.
+    const double rate = null::monitorRefreshRate;
     ASSERT_TRUE(getVerticalSync());
     std::vector<double> starts;
     runApp(new TimedApp(starts, 13));
@@ -221,12 +219,11 @@ TEST_F(LoopTest, WithVerticalSyncOnRunAppHoldsFramesToTheRefreshRate) {
 }
 
 TEST_F(LoopTest, ThePacersPeriodIsOneRefreshOfTheMonitor) {
-    // Where the swap does not wait, as under Xvfb, the pacer alone holds frames to the
+    // Where the swap does not wait, as a pbuffer's, the pacer alone holds frames to the
     // refresh: a longer period slows every frame, a shorter one lets them run ahead. The
     // pacer is read where the loop keeps it, since timing frames on a busy machine bounds
     // their period from below only.
-    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
-    const double period = 1.0 / (mode != nullptr && mode->refreshRate > 0 ? mode->refreshRate : 60);
+    const double period = 1.0 / null::monitorRefreshRate;
     FramePacer& pacer = detail::context().loop.pacer;
     pacer.setRate(1000); // as another monitor might have left it
     start();
@@ -253,7 +250,10 @@ TEST_F(LoopTest, EscapeEndsTheLoopAfterTheAppsKeyHandler) {
 TEST_F(LoopTest, TheWindowsCloseControlEndsTheLoop) {
     start();
     ASSERT_TRUE(stepApp());
-    glfwSetWindowShouldClose(glfwGetCurrentContext(), GLFW_TRUE);
+    null::Event close;
+    close.kind = null::Event::Kind::Closed;
+    null::post(close);
+    null::deliverPosted(); // between two frames, as a window system may set it
     EXPECT_FALSE(stepApp());
     EXPECT_TRUE(isExitRequested());
     finishApp();

@@ -1,10 +1,10 @@
 // The one record of the view, as the backends make it (core/view.h) and report it
-// (platform/backend_events.h): the size of the window the sketch sees, where a pointer position
+// (core/seam/backend_events.h): the size of the window the sketch sees, where a pointer position
 // of the backend lands in its pixels, and the viewport the renderer draws into. In a real
 // window, so that the viewport is GL's own; the window system is never polled here, so the
 // views reported are the only ones.
+#include "core/seam/backend_events.h"
 #include "core/view.h"
-#include "platform/backend_events.h"
 #include "stage/graphics.h"
 #include "stage/input.h"
 #include "window_fixture.h"

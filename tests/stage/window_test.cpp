@@ -1,5 +1,6 @@
 // The window: creation and its failures, size, full screen, a minimised (0 x 0) framebuffer.
 #include "log_capture.h"
+#include "platform/glfw/glfw_platform.h"
 #include "stage/events.h"
 #include "stage/input.h"
 #include "window_fixture.h"
@@ -326,6 +327,13 @@ TEST(WindowLoss, AWindowOpenedAfterAnotherProgramDestroyedTheLastOneStaysOpenAnd
     ASSERT_TRUE(createWindow(hidden, &error)) << error;
     startApp(std::make_shared<DrawCounter>());
     ASSERT_TRUE(stepApp());
+    std::vector<std::string> warnings;
+    const LogSink previous =
+        setLogSink([&warnings](LogLevel level, const std::string&, const std::string& message) {
+            if (level >= LogLevel::Warning) {
+                warnings.push_back(message);
+            }
+        });
     XDestroyWindow(other, glfwGetX11Window(glfwGetCurrentContext()));
     XSync(other, False);
     // Seen at the window's next request that fails.
@@ -335,7 +343,19 @@ TEST(WindowLoss, AWindowOpenedAfterAnotherProgramDestroyedTheLastOneStaysOpenAnd
     }
     EXPECT_TRUE(ended) << "the loop ran on in a destroyed window";
     finishApp();
-    destroyWindow();
+    destroyWindow(); // whose requests fail too
+    // Their errors come back whenever Xlib next reads the connection: now, under stage's
+    // handlers, as at the next frame of a program.
+    detail::watchNativeErrors();
+    XSync(glfwGetX11Display(), False);
+    setLogSink(previous);
+    // Told once: the lost window's other requests fail too, and are no news.
+    int told = 0;
+    for (const std::string& line : warnings) {
+        told += line.find("destroyed by another program") != std::string::npos;
+        EXPECT_EQ(line.find("X error ignored"), std::string::npos) << line;
+    }
+    EXPECT_EQ(told, 1);
 
     ASSERT_TRUE(createWindow(hidden, &error)) << error;
     auto second = std::make_shared<DrawCounter>();

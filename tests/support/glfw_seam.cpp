@@ -1,6 +1,5 @@
 #include "glfw_seam.h"
 
-#include "core/context.h"
 #include "platform/glfw/glfw_platform.h"
 
 namespace {
@@ -16,7 +15,7 @@ template <class Callback, class Setter> Callback taken(GLFWwindow* window, Sette
 
 bool GlfwSeam::take() {
     *this = GlfwSeam{};
-    window = stage::detail::context().backend.glfwWindow.window;
+    window = stage::detail::glfwWindowState().window;
     if (window == nullptr) {
         return false;
     }

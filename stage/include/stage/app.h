@@ -15,7 +15,7 @@
 namespace stage {
 
 /// The app's base. The platform calls the handlers on the main thread, between frames for
-/// input. Positions are framebuffer pixels.
+/// input. Positions are the window's pixels (window.h).
 class BaseApp {
 public:
     virtual ~BaseApp();

@@ -165,7 +165,7 @@ enum Key {
 
 enum MouseButton { MouseButtonLeft = 0, MouseButtonRight = 1, MouseButtonMiddle = 2 };
 
-/// Pointer events in framebuffer pixels (the origin top-left, y down).
+/// Pointer events in the window's pixels (the origin top-left, y down).
 struct MouseEventArgs {
     enum class Type { Moved, Dragged, Pressed, Released, Scrolled, Entered, Exited };
     Type type = Type::Moved;

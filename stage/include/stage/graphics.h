@@ -1,7 +1,7 @@
 // Drawing and style: the background, the current style (colour, fill, blending, circle
 // resolution) and its stack, the matrix stack, and the basic shapes.
 //
-// The default screen view maps the plane z = 0 one unit to one framebuffer pixel, origin at
+// The default screen view maps the plane z = 0 one unit to one pixel of the window, origin at
 // the top-left corner, y growing downwards. rotate() takes degrees; a positive angle turns
 // +x towards +y, clockwise on screen. The stacks are kept by stage itself, so their state
 // can be read without GL; pushing past their depth or popping an empty stack logs a warning
@@ -10,7 +10,6 @@
 
 #include "stage/types.h"
 
-#include <array>
 #include <cstdint>
 
 namespace stage {
@@ -24,14 +23,7 @@ Color getBackgroundColor();
 void setBackgroundAuto(bool on);
 bool getBackgroundAuto();
 
-// The current style.
-struct Style {
-    Color color; ///< opaque white at start
-    bool filled = true;
-    bool blending = false; ///< alpha blending
-    int circleResolution = 20;
-};
-
+// The current style (Style, stage/types.h).
 /// Grey level 0 to 255, opaque.
 void setColor(int gray);
 void setColor(int red, int green, int blue, int alpha = 255);
@@ -59,9 +51,7 @@ void pushStyle();
 void popStyle();
 int getStyleDepth();
 
-// The matrix stack (column-major 4 x 4, applied to points as M * p).
-using Matrix4 = std::array<float, 16>;
-
+// The matrix stack (Matrix4, stage/types.h).
 void pushMatrix();
 void popMatrix();
 void translate(float x, float y, float z = 0.0f);

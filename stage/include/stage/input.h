@@ -10,7 +10,7 @@ constexpr int AnyMouseButton = -1;
 /// For getKeyPressed: whether any key at all is held.
 constexpr int AnyKey = -1;
 
-/// The last pointer position in whole framebuffer pixels; 0 until the first mouse event.
+/// The last pointer position in the window's whole pixels; 0 until the first mouse event.
 int getMouseX();
 int getMouseY();
 /// The position before the latest mouse event.
@@ -23,7 +23,7 @@ bool getMousePressed(int button = AnyMouseButton);
 bool getKeyPressed(int key = AnyKey);
 
 // Entry points. Each updates the input state, then notifies the matching event of events().
-// Positions are framebuffer pixels; fractions are truncated towards zero for the state. A key
+// Positions are the window's pixels; fractions are truncated towards zero for the state. A key
 // or button pressed here is held until it is released here or the window loses the focus.
 void notifyKeyPressed(int key);
 void notifyKeyReleased(int key);

@@ -9,25 +9,6 @@
 
 namespace stage {
 
-enum class PrimitiveMode {
-    Triangles,
-    TriangleStrip,
-    TriangleFan,
-    Lines,
-    LineStrip,
-    LineLoop,
-    Points
-};
-
-/// OpenGL's buffer usage hints, by GL's own numbers, for VboMesh::setUsage: data given once
-/// and drawn many times, changed now and then, or changed every frame.
-constexpr int StaticDraw = 35044;  // GL_STATIC_DRAW
-constexpr int DynamicDraw = 35048; // GL_DYNAMIC_DRAW
-constexpr int StreamDraw = 35040;  // GL_STREAM_DRAW
-
-/// How polygons are drawn; Fill is 2.
-enum class PolyRenderMode { Points = 0, Wireframe = 1, Fill = 2 };
-
 /// Vertices in drawing coordinates (z = 0 for flat shapes), optional indices into them.
 class Mesh {
 public:

@@ -1,10 +1,12 @@
-// Small value types shared by every part of stage: points, colours.
+// Small value types shared by every part of stage: points, colours, the 4 x 4 matrix, the
+// drawing style, how shapes are drawn and GPU buffers used.
 //
 // Coordinates are window pixels with the origin at the top-left corner and y growing
 // downwards. Angles are degrees; a positive angle turns +x towards +y, which is clockwise
 // on screen.
 #pragma once
 
+#include <array>
 #include <cmath>
 
 namespace stage {
@@ -99,5 +101,36 @@ private:
         return v >= limit() ? 255 : (v > 0.0f ? static_cast<unsigned char>(v) : 0);
     }
 };
+
+/// A 4 x 4 matrix, column-major, applied to points as M * p (the matrix stack's, stage/graphics.h).
+using Matrix4 = std::array<float, 16>;
+
+/// The current style of drawing (stage/graphics.h).
+struct Style {
+    Color color; ///< opaque white at start
+    bool filled = true;
+    bool blending = false; ///< alpha blending
+    int circleResolution = 20;
+};
+
+/// How a mesh's vertices make shapes (stage/mesh.h).
+enum class PrimitiveMode {
+    Triangles,
+    TriangleStrip,
+    TriangleFan,
+    Lines,
+    LineStrip,
+    LineLoop,
+    Points
+};
+
+/// OpenGL's buffer usage hints, by GL's own numbers, for VboMesh::setUsage: data given once
+/// and drawn many times, changed now and then, or changed every frame.
+constexpr int StaticDraw = 35044;  // GL_STATIC_DRAW
+constexpr int DynamicDraw = 35048; // GL_DYNAMIC_DRAW
+constexpr int StreamDraw = 35040;  // GL_STREAM_DRAW
+
+/// How polygons are drawn; Fill is 2.
+enum class PolyRenderMode { Points = 0, Wireframe = 1, Fill = 2 };
 
 } // namespace stage

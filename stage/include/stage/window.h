@@ -1,6 +1,7 @@
-// The window: opening it with its OpenGL 2.1 context, its framebuffer size, full screen,
-// vertical sync and the other window-system settings. Sizes are framebuffer pixels, which on
-// dense displays are more than the window system's screen units. Main thread only.
+// The window: opening it with its OpenGL 2.1 context, its size, full screen, vertical sync and
+// the other window-system settings. Sizes are the window's pixels, the ones the sketch draws
+// in and the pointer is given in: on the desktop its framebuffer's, which on dense displays
+// are more than the window system's screen units. Main thread only.
 //
 // In a browser the window is the page's canvas with a WebGL 1 context instead: its size on
 // the page is the page's, its framebuffer the size asked for in CSS pixels times the device
@@ -27,8 +28,8 @@ struct IconImage {
 };
 
 struct WindowSettings {
-    int width = 1280; ///< framebuffer pixels
-    int height = 720; ///< framebuffer pixels
+    int width = 1280; ///< the window's pixels
+    int height = 720; ///< the window's pixels
     WindowMode mode = WindowMode::Windowed;
     std::string title;
     /// Show the window after the first update. Tests and benchmarks keep it hidden.
@@ -60,7 +61,7 @@ void destroyWindow();
 bool hasWindow();
 
 // Size and mode.
-/// Framebuffer size in pixels (0 when minimised).
+/// The window's size in its pixels (0 when minimised).
 int getWidth();
 int getHeight();
 WindowMode getWindowMode();
@@ -68,7 +69,7 @@ WindowMode getWindowMode();
 /// the earlier size and position. Game mode does not change. Fires windowResized.
 void toggleFullscreen();
 void setFullscreen(bool fullscreen);
-/// Resizes the window so that its framebuffer is width x height.
+/// Resizes the window to width x height of its pixels.
 void setWindowShape(int width, int height);
 void iconifyWindow();
 void restoreWindow();

@@ -1,13 +1,14 @@
 // The loop: the app's registration on events(), the frame, pacing and the end of the run.
 #include "stage/app.h"
 
+#include "base/clock.h"
 #include "core/context.h"
 #include "core/loop_hooks.h"
 #include "core/process.h"
+#include "core/seam/backend_events.h"
+#include "core/seam/platform.h"
 #include "core/window_hooks.h"
 #include "draw/draw_hooks.h"
-#include "platform/backend_events.h"
-#include "platform/platform.h"
 #include "render/renderer.h"
 #include "stage/graphics.h"
 #include "stage/log.h"
@@ -162,7 +163,8 @@ bool detail::stepFrame(bool paced, bool* drew) {
     if (detail::framebufferPresentable()) {
         const double drawStart = detail::monotonicSeconds();
         drawFrame();
-        state.lastDrawSeconds = detail::monotonicSeconds() - drawStart;
+        detail::platform::frameDrawn(
+            {detail::monotonicSeconds() - drawStart, detail::bitmapTextDrawn()});
         if (drew != nullptr) {
             *drew = true;
         }
@@ -246,6 +248,7 @@ int runApp(BaseApp* app) {
 }
 
 void detail::loopEnded() {
+    handlePendingSignal();
     finishApp();
     shutdownProcess();
 }

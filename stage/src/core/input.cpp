@@ -1,7 +1,7 @@
 #include "stage/input.h"
 
 #include "core/context.h"
-#include "platform/backend_events.h"
+#include "core/seam/backend_events.h"
 #include "stage/events.h"
 
 #include <cmath>

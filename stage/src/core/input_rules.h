@@ -2,7 +2,7 @@
 // key means the same on each backend: which button a click is, what Control makes of a
 // character and which characters are no characters, and what a press or a release delivers of
 // what is held. Pure: no state of the context, no window system. The backends reach them
-// through the backend events (platform/backend_events.h), whose button and key reports apply
+// through the backend events (core/seam/backend_events.h), whose button and key reports apply
 // them. Internal to stage.
 #pragma once
 

@@ -1,5 +1,5 @@
 // What the window (window.cpp) asks of the loop (app.cpp); the backend's loop drives it through
-// platform/backend_events.h. Internal to stage.
+// core/seam/backend_events.h. Internal to stage.
 #pragma once
 
 namespace stage::detail {

@@ -21,9 +21,6 @@ struct LoopState {
     bool exitRequested = false;
     bool exitCalled = false;
     unsigned long long frameNum = 0;
-    /// How long the last frame's draw took on this thread, the app's draw and the renderer's
-    /// flush (GL calls issued, not finished): what the web page's benchmark reads.
-    double lastDrawSeconds = 0.0;
     FrameRateMeter meter;
     FramePacer pacer;
 };

@@ -3,14 +3,14 @@
 // POSIX systems, the console's control events on Windows.
 #include "core/process.h"
 
+#include "base/clock.h"
 #include "core/context.h"
-#include "platform/platform.h"
+#include "core/seam/platform.h"
 #include "stage/app.h"
 #include "stage/log.h"
 #include "stage/utils.h"
 #include "stage/window.h"
 
-#include <chrono>
 #include <cstdlib>
 
 namespace stage::detail {
@@ -26,11 +26,6 @@ void shutdownProcess() {
     platform::terminate();
 }
 
-double monotonicSeconds() {
-    using Clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
 void initProcess() {
     ProcessState& process = context().process;
     if (process.initialised) {
@@ -41,7 +36,7 @@ void initProcess() {
     std::atexit(shutdownProcess);
     os::installTerminationHandlers();
     seedRandom();
-    process.clockStart = monotonicSeconds();
+    restartElapsedTime();
 }
 
 void rearmSignalHandlers() {

@@ -1,7 +1,9 @@
 // Process-wide start-up, shutdown and the termination requests (process.cpp), for the window
-// and the loop; and the seam to the operating system's half, which delivers those requests.
-// Internal to stage.
+// and the loop. The operating system's half, which delivers those requests, is reached through
+// the seam (core/seam/platform.h). Internal to the core.
 #pragma once
+
+#include "core/seam/platform.h"
 
 namespace stage::detail {
 
@@ -21,48 +23,6 @@ bool handlePendingSignal();
 /// shutdown ends the process at once. An app started after that (a test's next one) gets the
 /// handlers back.
 void rearmSignalHandlers();
-
-// The operating system's half: POSIX signals (platform/posix/signals.cpp) or the Windows
-// console's control events (platform/win32/console_events.cpp). A handler only records its
-// request (a number, never 0) for takeTerminationRequest and puts the system's default back;
-// the loop does the rest.
-namespace os {
-/// At start-up, before the handlers: the standard streams and whatever else the process needs
-/// before it talks to the window system.
-void prepareProcess();
-/// Installs (again) the handlers of the termination requests.
-void installTerminationHandlers();
-/// Takes the request that arrived since the last call: its number, 0 when none.
-int takeTerminationRequest();
-/// The name of a request for the log line ("SIGTERM"), or a generic one for others.
-/// Async-signal-safe.
-const char* terminationName(int request);
-/// Around each call that waits on a window system that may never answer (connecting, making
-/// the window, a frame's first drawing and its swap, the poll for its events, closing; nested
-/// calls count as the outermost): where such
-/// a call has not returned after windowSystemAnswerSeconds, or a termination request has
-/// waited requestAnswerSeconds for it, no loop will get back to end the program. The process
-/// then ends with one line on standard error that says the display did not answer, and
-/// status 1; at start-up the line is a "no display" one. A process that is only stopped
-/// (Ctrl+Z) meanwhile has not waited.
-void beginWaitForWindowSystem(bool startingUp);
-void endWaitForWindowSystem();
-/// The sketch's own code, called from inside such a call (its handlers, from the events a
-/// poll delivers), is not the window system's: its time does not count. Returns what
-/// resumeWaitForWindowSystem needs to go on; nothing happens outside a wait.
-int pauseWaitForWindowSystem();
-void resumeWaitForWindowSystem(int paused);
-/// The one line that says why the program cannot start, where someone can read it: standard
-/// error, or on Windows, where a program started from Explorer has none, a message box.
-void reportStartFailure(const char* line);
-} // namespace os
-
-/// A display reached over a network may take a moment; one that has not answered a call
-/// after this long never will (a swap that has not returned for so long is not slow).
-constexpr int windowSystemAnswerSeconds = 10;
-/// A termination request ends the program within a few seconds whatever the window system
-/// does: a call that keeps one waiting this long is not answered.
-constexpr int requestAnswerSeconds = 3;
 
 /// Holds the watch over the window system off while the sketch's code runs, for its scope.
 class SketchCodeRuns {

@@ -6,10 +6,10 @@
 #include "core/context.h"
 #include "core/loop_hooks.h"
 #include "core/process.h"
+#include "core/seam/backend_events.h"
+#include "core/seam/platform.h"
 #include "core/window_hooks.h"
 #include "draw/draw_hooks.h"
-#include "platform/backend_events.h"
-#include "platform/platform.h"
 #include "render/renderer.h"
 #include "stage/events.h"
 #include "stage/graphics.h"
@@ -67,12 +67,18 @@ bool createWindow(const WindowSettings& settings, std::string* error) {
         destroyWindow();
     }
     detail::View view;
+    bool opened;
     {
         const detail::WindowSystemWait startingUp(true);
-        if (!detail::platform::start(&reason) ||
-            !detail::platform::openWindow(settings, view, &reason)) {
-            return false;
+        opened = detail::platform::start(&reason) &&
+                 detail::platform::openWindow(settings, view, &reason);
+        if (opened && !detail::loadOpenGl(&reason)) {
+            detail::platform::closeWindow(); // no window behind a failure
+            opened = false;
         }
+    }
+    if (!opened) {
+        return false;
     }
 
     detail::WindowState& win = state();
@@ -161,7 +167,7 @@ void setFullscreen(bool fullscreen) {
     // Leaving full screen resets the swap interval on some systems.
     applySwapInterval();
     detail::loopMonitorChanged();
-    detail::platform::refreshView();
+    detail::viewChanged(detail::platform::currentView());
 }
 
 void toggleFullscreen() {
@@ -194,7 +200,7 @@ void setWindowShape(int width, int height) {
         return;
     }
     detail::platform::setFramebufferShape(width, height);
-    detail::platform::refreshView();
+    detail::viewChanged(detail::platform::currentView());
 }
 
 void iconifyWindow() {
@@ -244,7 +250,7 @@ void fullscreenEnded() {
     win.mode = WindowMode::Windowed;
     applySwapInterval();
     loopMonitorChanged();
-    platform::refreshView();
+    viewChanged(platform::currentView());
 }
 
 void windowLost() {

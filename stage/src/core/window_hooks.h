@@ -1,5 +1,5 @@
 // What the loop (app.cpp) asks of the portable window (window.cpp); what the backend reports
-// to it is in platform/backend_events.h. Internal to stage.
+// to it is in core/seam/backend_events.h. Internal to stage.
 #pragma once
 
 namespace stage::detail {

@@ -1,5 +1,6 @@
-// A desktop context's first GL: GLEW loads the entry points of the context just made current,
-// and the driver's version must be OpenGL 2.1 or later. A browser's WebGL needs neither.
+// A desktop context's first GL: GLEW loads the entry points of the context just made current
+// (GLX's or EGL's), and the driver's version must be OpenGL 2.1 or later. A browser's WebGL
+// needs neither.
 #include "render/gl.h"
 #include "render/renderer.h"
 
@@ -8,10 +9,16 @@
 
 namespace stage::detail {
 
-#ifndef STAGE_GLES2
+#ifdef STAGE_GLES2
+bool loadOpenGl(std::string*) {
+    return true;
+}
+#else
 bool loadOpenGl(std::string* error) {
     const GLenum glew = glewInit();
-    if (glew != GLEW_OK) {
+    // A context that is not GLX's (EGL's, without a window system): GLEW has loaded GL's entry
+    // points by then, and only its GLX extensions are left out.
+    if (glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY) {
         *error = std::string("no OpenGL 2.1 context: GLEW could not load it (") +
                  reinterpret_cast<const char*>(glewGetErrorString(glew)) + ")";
         return false;

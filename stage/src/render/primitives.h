@@ -3,7 +3,7 @@
 // renderer's stream and the meshes' choice of path both ask it. Internal to stage.
 #pragma once
 
-#include "stage/mesh.h"
+#include "stage/types.h"
 
 #include <cstddef>
 

@@ -3,7 +3,6 @@
 // and apply to points as M * p. Internal to stage.
 #pragma once
 
-#include "stage/graphics.h"
 #include "stage/types.h"
 
 namespace stage::detail {

@@ -7,8 +7,6 @@
 // go through the cache (gl_state_cache.h). Internal to stage.
 #pragma once
 
-#include "stage/graphics.h"
-#include "stage/mesh.h"
 #include "stage/types.h"
 
 #include <cstddef>
@@ -19,7 +17,7 @@ namespace stage::detail {
 
 // The context, the view and the frame.
 /// Loads desktop OpenGL's entry points for the context just made current (GLEW) and checks
-/// that it is OpenGL 2.1 or later: false with the reason in `error`. Not for WebGL.
+/// that it is OpenGL 2.1 or later: false with the reason in `error`. WebGL needs neither: true.
 bool loadOpenGl(std::string* error);
 /// A context has just become current and GL's entry points are loaded: set the renderer's
 /// GL defaults and forget any GL objects of an earlier context (a lost context that comes

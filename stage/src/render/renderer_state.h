@@ -5,7 +5,7 @@
 #pragma once
 
 #include "render/primitives.h"
-#include "stage/graphics.h"
+#include "stage/types.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-// The desktop's loop and console: the loop runs here, paced by vertical sync, until the app
-// should end; log lines below errors go to standard output.
-#include "platform/backend_events.h"
-#include "platform/platform.h"
+// The desktop's loop: it runs here, paced by vertical sync, until the app should end. Nothing
+// reads a drawn frame from outside.
+#include "core/seam/backend_events.h"
+#include "core/seam/platform.h"
 
 namespace stage::detail::platform {
 
@@ -10,8 +10,6 @@ void runLoop() {
     }
 }
 
-LogLevel consoleErrorLevel() {
-    return LogLevel::Error;
-}
+void frameDrawn(const DrawnFrame&) {}
 
 } // namespace stage::detail::platform

@@ -1,8 +1,8 @@
 // The GLFW backend's input: GLFW's key, character, pointer, button, scroll and drop callbacks
 // reported to the core (backend_events.h), in the window system's units (which the core maps
 // into framebuffer pixels) and stage's key values. GLFW numbers the buttons as stage does.
-#include "core/context.h"
-#include "platform/backend_events.h"
+#include "core/seam/backend_events.h"
+#include "platform/glfw/glfw_platform.h"
 #include "stage/window.h"
 
 #include <GLFW/glfw3.h>
@@ -16,7 +16,8 @@ namespace stage::detail {
 namespace {
 
 GlfwInputState& state() {
-    return context().backend.glfwInput;
+    static GlfwInputState* instance = new GlfwInputState(); // never freed, as the core's context
+    return *instance;
 }
 
 // The pointer where the window system has it now, in its units, as the callbacks that come

@@ -1,11 +1,9 @@
 // The GLFW backend's shared header: the state of its own files and the seams between them: the
 // window and context (glfw_window.cpp), its input callbacks (glfw_input.cpp), and what they ask
-// of the window system beneath GLFW: on X11 the characters of its keys (x11_keys.cpp) and its
-// connection's errors (x11_errors.cpp), on Windows the layout's characters (win32_keys.cpp) and
-// nothing to watch (win32_window.cpp). The backend's header that stage/CMakeLists.txt names is
-// the window system's (x11/x11_platform.h, win32/win32_platform.h): its BackendState, the
-// platform context's `backend`, holds these parts as glfwWindow and glfwInput next to its own.
-// Each struct names the one file that writes it. Internal to stage.
+// of the window system beneath GLFW: on X11 the characters of its keys (x11/x11_keys.cpp) and
+// its connection's errors (x11/x11_errors.cpp), on Windows the layout's characters
+// (win32/win32_keys.cpp) and the session's end (win32/win32_window.cpp). Each struct names the
+// one file that keeps and writes it. Internal to the backend.
 #pragma once
 
 #include <string>
@@ -54,6 +52,9 @@ struct GlfwInputState {
     // for as long as they may still be held: their presses are repeats.
     std::vector<GlfwKey> heldThroughFocusLoss;
 };
+
+/// The window's state, for the files that read it (glfw_window.cpp keeps it).
+const GlfwWindowState& glfwWindowState();
 
 // glfw_input.cpp, for the window.
 /// Installs the input callbacks on a new window and forgets what an earlier one held.

@@ -1,9 +1,8 @@
 // The GLFW backend's window: starting GLFW, the window with its OpenGL 2.1 context, monitors
 // and full screen, and the window system's size notices.
-#include "core/context.h"
-#include "platform/backend_events.h"
-#include "platform/platform.h"
-#include "render/renderer.h"
+#include "core/seam/backend_events.h"
+#include "core/seam/platform.h"
+#include "platform/glfw/glfw_platform.h"
 #include "stage/log.h"
 #include "stage/window.h"
 
@@ -18,7 +17,8 @@ namespace stage::detail {
 namespace {
 
 GlfwWindowState& state() {
-    return context().backend.glfwWindow;
+    static GlfwWindowState* instance = new GlfwWindowState(); // never freed, as the core's context
+    return *instance;
 }
 
 void onGlfwError(int code, const char* description) {
@@ -43,7 +43,7 @@ std::string glfwReason() {
 }
 
 // The framebuffer is the window the sketch sees; the pointer comes in the window's units.
-View currentView() {
+View windowView() {
     const GlfwWindowState& glfw = state();
     return framebufferView(glfw.framebufferWidth, glfw.framebufferHeight, glfw.screenWidth,
                            glfw.screenHeight);
@@ -60,13 +60,13 @@ void readSizes() {
 void onWindowSize(GLFWwindow*, int width, int height) {
     state().screenWidth = width;
     state().screenHeight = height;
-    viewChanged(currentView());
+    viewChanged(windowView());
 }
 
 void onFramebufferSize(GLFWwindow*, int width, int height) {
     state().framebufferWidth = width;
     state().framebufferHeight = height;
-    viewChanged(currentView());
+    viewChanged(windowView());
 }
 
 // The monitor that holds the largest part of the window; the primary one when none does.
@@ -168,14 +168,14 @@ GLFWwindow* makeWindow(const WindowSettings& settings, std::string* error) {
         return nullptr;
     }
     glfwMakeContextCurrent(window);
-    if (!loadOpenGl(error)) {
-        glfwDestroyWindow(window);
-        return nullptr;
-    }
     return window;
 }
 
 } // namespace
+
+const GlfwWindowState& glfwWindowState() {
+    return state();
+}
 
 namespace platform {
 
@@ -238,7 +238,7 @@ bool openWindow(const WindowSettings& settings, View& view, std::string* error) 
     glfwGetWindowPos(window, &glfw.windowedX, &glfw.windowedY);
     glfwGetWindowSize(window, &glfw.windowedWidth, &glfw.windowedHeight);
     readSizes();
-    view = currentView();
+    view = windowView();
     glfwSetWindowSizeCallback(window, onWindowSize);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
     installInputCallbacks(window);
@@ -318,9 +318,9 @@ void setFramebufferShape(int width, int height) {
     glfwSetWindowSize(state().window, width, height);
 }
 
-void refreshView() {
+View currentView() {
     readSizes();
-    viewChanged(currentView());
+    return windowView();
 }
 
 void setTitle(const std::string& title) {

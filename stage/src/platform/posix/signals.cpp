@@ -1,12 +1,13 @@
-// The POSIX half of the process (core/process.h): the standard streams at start-up, the
-// termination signals, and the watch over the calls that wait on the window system.
+// The POSIX half of the process (core/seam/platform.h's os::): the standard streams at
+// start-up, the termination signals, and the watch over the calls that wait on the window
+// system.
 //
 // Everything that a handler here touches is async-signal-safe: lock-free atomics and
 // volatile std::sig_atomic_t of static storage, constant-initialised (never an object that is
 // made on first use, whose guard a handler could meet half-set), the lines' bytes made before
 // the watch starts, and the calls POSIX lists as safe (sigaction, write, _exit). A handler
 // keeps errno for the code it interrupted.
-#include "core/process.h"
+#include "core/seam/platform.h"
 
 #include <atomic>
 #include <cerrno>

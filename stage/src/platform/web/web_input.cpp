@@ -12,8 +12,8 @@
 // was reported when the focus went. A finger on the canvas is the pointer, the left button
 // held while it touches. Unlike the desktop, Enter and Space on a focused button of the page
 // are the button's.
-#include "core/context.h"
-#include "platform/backend_events.h"
+#include "core/seam/backend_events.h"
+#include "platform/web/web_platform.h"
 #include "stage/input.h"
 #include "stage/window.h"
 
@@ -28,7 +28,8 @@ namespace stage::detail {
 namespace {
 
 WebInputState& state() {
-    return context().backend.webInput;
+    static WebInputState* instance = new WebInputState(); // never freed, as the core's context
+    return *instance;
 }
 
 // KeyboardEvent.key names of the keys that produce no character, as stage's key values.

@@ -1,10 +1,9 @@
 // The browser backend's loop and console: the browser calls the frames (one per display
 // refresh with vertical sync on), and the loop's end releases the app and the window and tells
 // the page; the page's status line and what the page may call of the program.
-#include "core/context.h"
-#include "draw/draw_hooks.h"
-#include "platform/backend_events.h"
-#include "platform/platform.h"
+#include "core/seam/backend_events.h"
+#include "core/seam/platform.h"
+#include "platform/web/web_platform.h"
 #include "stage/log.h"
 #include "stage/text.h"
 #include "stage/window.h"
@@ -16,7 +15,8 @@ namespace stage::detail {
 namespace {
 
 WebLoopState& loop() {
-    return context().backend.webLoop;
+    static WebLoopState* instance = new WebLoopState(); // never freed, as the core's context
+    return *instance;
 }
 
 // clang-format off
@@ -108,10 +108,10 @@ void setSwapInterval(int interval) {
     }
 }
 
-// The browser's console shows console.error's lines as problems and console.log's as plain
-// output; warnings are problems.
-LogLevel consoleErrorLevel() {
-    return LogLevel::Warning;
+// What the page reads of the last frame drawn (stage_web_last_draw_ms, stage_web_bitmap_text).
+void frameDrawn(const DrawnFrame& frame) {
+    loop().lastDrawSeconds = frame.drawSeconds;
+    loop().bitmapText = frame.bitmapText;
 }
 
 } // namespace platform
@@ -120,7 +120,7 @@ LogLevel consoleErrorLevel() {
 
 /// Module.stageLastDrawMs(): how long the last frame's draw took, for the page's benchmark.
 extern "C" EMSCRIPTEN_KEEPALIVE double stage_web_last_draw_ms() {
-    return stage::detail::context().loop.lastDrawSeconds * 1000.0;
+    return stage::detail::loop().lastDrawSeconds * 1000.0;
 }
 
 /// Module.stageSetLogLevel(level): stage's log threshold from the page (0 verbose to 5 silent).
@@ -131,7 +131,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_set_log_level(int level) {
 /// Module.stageBitmapText().text: the bitmap strings the last frame that drew any drew, one
 /// after the other.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* stage_web_bitmap_text() {
-    return stage::detail::bitmapTextDrawn().c_str();
+    return stage::detail::loop().bitmapText.c_str();
 }
 
 /// Module.stageBitmapText().cellHeight: how tall the bitmap font's cells are in the window's

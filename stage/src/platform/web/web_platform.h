@@ -1,9 +1,8 @@
 // The browser backend's own header: its state and the seams between its files: the canvas and
 // its WebGL context (web_window.cpp), the page's pointer, touch and key events (web_input.cpp),
 // and the loop the browser drives with the page's status line (web_loop.cpp). Built with
-// Emscripten on its html5.h. stage/CMakeLists.txt names it as the backend's header when the
-// web is built, and its BackendState is the platform context's `backend`; each struct names the
-// one file that writes it. Internal to stage.
+// Emscripten on its html5.h. Each struct names the one file that keeps and writes it. Internal
+// to the backend.
 #pragma once
 
 #include <string>
@@ -42,14 +41,13 @@ struct WebLoopState {
     bool running = false;   // the browser calls the frames
     bool drewFirst = false; // the page has been told that the program runs
     int swapInterval = 1;   // 1: a frame per display refresh; 0: as often as the browser lets
+    // What the page reads of the last frame drawn (platform::frameDrawn).
+    double lastDrawSeconds = 0.0;
+    std::string bitmapText;
 };
 
-/// What the browser's backend keeps: the platform context's `backend`.
-struct BackendState {
-    WebWindowState webWindow; // web_window.cpp
-    WebInputState webInput;   // web_input.cpp
-    WebLoopState webLoop;     // web_loop.cpp
-};
+/// The window's state, for the files that read it (web_window.cpp keeps it).
+WebWindowState& webWindowState();
 
 // web_input.cpp, for the window.
 /// Listens to the canvas's pointer, touch and wheel events; again after the context was made

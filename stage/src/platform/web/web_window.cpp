@@ -9,9 +9,9 @@
 // there, at most the window's size times devicePixelRatio and twice the window's size
 // (core/view.cpp), and the renderer scales the window's view onto it, so that a dense screen
 // still gets sharp edges and text.
-#include "core/context.h"
-#include "platform/backend_events.h"
-#include "platform/platform.h"
+#include "core/seam/backend_events.h"
+#include "core/seam/platform.h"
+#include "platform/web/web_platform.h"
 #include "stage/log.h"
 
 #include <algorithm>
@@ -22,10 +22,15 @@
 
 namespace stage::detail {
 
+WebWindowState& webWindowState() {
+    static WebWindowState* instance = new WebWindowState(); // never freed, as the core's context
+    return *instance;
+}
+
 namespace {
 
 WebWindowState& state() {
-    return context().backend.webWindow;
+    return webWindowState();
 }
 
 // The canvas's box in the viewport, in CSS pixels: left, top, width and height. The picture
@@ -121,9 +126,7 @@ void fitFramebuffer() {
     if (state().context == 0) {
         return;
     }
-    const View view = canvasView();
-    sizeCanvas(view);
-    viewChanged(view);
+    viewChanged(platform::currentView());
 }
 
 EM_BOOL onFullscreenChange(int, const EmscriptenFullscreenChangeEvent*, void*) {
@@ -318,8 +321,10 @@ void setFramebufferShape(int width, int height) {
     state().height = height;
 }
 
-void refreshView() {
-    fitFramebuffer();
+View currentView() {
+    const View view = canvasView();
+    sizeCanvas(view);
+    return view;
 }
 
 void setTitle(const std::string& title) {
@@ -342,7 +347,7 @@ double refreshRate() {
 /// The browser refused the canvas's full-screen request: the window stays windowed.
 extern "C" EMSCRIPTEN_KEEPALIVE void stage_web_fullscreen_refused() {
     using namespace stage;
-    detail::WebWindowState& web = detail::context().backend.webWindow;
+    detail::WebWindowState& web = detail::webWindowState();
     if (!web.fullscreen || detail::canvasIsFullscreenElement()) {
         return;
     }
