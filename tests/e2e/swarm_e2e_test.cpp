@@ -186,6 +186,10 @@ TEST_F(SwarmE2E, KeysHeldThroughALossOfFocusAddNothingMoreOnceTheFocusIsBack) {
                                                   << join(lastOverlay);
 
     server.run("xdotool keyup b keyup c");
+    // The program asks the window system once a frame whether such a key is still down, so a
+    // key let go and pressed again within one frame reads as held on. A person's fingers take
+    // many frames; xdotool's, with the program's frames slowed by a loaded machine, may not.
+    std::this_thread::sleep_for(Seconds(1));
     run->key("c");
     std::vector<std::string> seen;
     EXPECT_TRUE(run->waitForBodies(atLoss + 1, Seconds(10), seen))
