@@ -345,22 +345,23 @@ describe('the swarm on large, tall and changing screens', () => {
 
   test('a page resized after it opened rings the pointer where it is on screen', async () => {
     const { page } = await openSwarm(desktop, { readable: false });
-    await page.setViewport({ width: 800, height: 500, deviceScaleFactor: 1 });
+    await page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
     const shown = await waitUntil(async () => {
       const c = await canvasPicture(page);
       return Math.abs(c.width - 800) < 1 && c.framebufferWidth === 800 && c;
     }, 10_000);
     assert.ok(shown, `the canvas after the resize: ${JSON.stringify(await canvasPicture(page))}`);
-    await ringsThePointer(page, 'resized to 800 x 500');
+    await ringsThePointer(page, 'resized to 800 x 600');
     await page.close();
   });
 
   // The page's text takes over where the overlay's glyphs would show under 8 CSS pixels: a
   // canvas under 731 px wide. A desktop has the keys, and no buttons for the text to name.
+  // Each viewport is tall enough for the heading and the rest under a canvas as wide as it.
   for (const [canvasWidth, viewport] of [
-    [560, { width: 560, height: 335 }],
-    [720, { width: 720, height: 425 }],
-    [745, { width: 745, height: 440 }],
+    [560, { width: 560, height: 500 }],
+    [720, { width: 720, height: 600 }],
+    [745, { width: 745, height: 600 }],
   ]) {
     const glyph = (14 * canvasWidth) / 1280;
     test(`a desktop canvas ${canvasWidth} px wide, glyphs of ${glyph.toFixed(2)} px: ` +
