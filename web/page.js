@@ -8,18 +8,24 @@
 // service worker gave the page from (sw.js), or none: a page never runs files of two builds.
 // Modules that imported each other would ask without it, so they are imported here alone.
 const tag = new URL(import.meta.url).search;
-const [status, program, layout, controls, offline] = await Promise.all(
-    ['status', 'program', 'layout', 'controls', 'offline'].map((name) => import(`./${name}.js${tag}`)));
-
+const status = await import(`./status.js${tag}`);
 status.say('loading');
-let fit = () => {};
-program.start({
-  tag,
-  say: status.say,
-  heard: (state) => {
-    fit(); // the status line's height, the words of a program that now writes, the end
-    if (state !== 'loading' && state !== 'waiting') offline.keep();
-  },
-});
-fit = layout.keepLaidOut({ buttons: controls.wanted, ended: status.ended });
-controls.work({ press: (key, down) => window.Module.stageKey?.(key, down), changed: fit });
+const modules = await Promise.all(
+    ['program', 'layout', 'controls', 'offline'].map((name) => import(`./${name}.js${tag}`)))
+  .catch((error) => console.error(`swarm: the page's scripts did not load: ${error}`));
+if (modules) {
+  const [program, layout, controls, offline] = modules;
+  let fit = () => {};
+  program.start({
+    tag,
+    say: status.say,
+    heard: (state) => {
+      fit(); // the status line's height, the words of a program that now writes, the end
+      if (state !== 'loading' && state !== 'waiting') offline.keep();
+    },
+  });
+  fit = layout.keepLaidOut({ buttons: controls.wanted, ended: status.ended });
+  controls.work({ press: (key, down) => window.Module.stageKey?.(key, down), changed: fit });
+} else {
+  status.say('no-program');
+}

@@ -402,6 +402,7 @@ describe('a first visit whose program does not come', () => {
   for (const [what, change, state] of [
     ['swarm.wasm missing', (dir) => rmSync(join(dir, 'swarm.wasm')), 'no-program'],
     ['swarm.js missing', (dir) => rmSync(join(dir, 'swarm.js')), 'no-program'],
+    ['a script of the page missing', (dir) => rmSync(join(dir, 'layout.js')), 'no-program'],
     ['swarm.wasm no program', (dir) => writeFileSync(join(dir, 'swarm.wasm'), 'Not Found'), 'broken-program'],
     ['swarm.wasm cut short', (dir) => writeFileSync(join(dir, 'swarm.wasm'), readFileSync(join(folder, 'swarm.wasm')).subarray(0, 100_000)), 'broken-program'],
   ]) {
