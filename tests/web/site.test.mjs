@@ -127,6 +127,22 @@ describe('the site', () => {
     }
   });
 
+  // Plain http to another machine, an origin that is not secure: no service workers there,
+  // and the page runs without one, online.
+  test('over plain http from another machine it starts the toy, with no worker and no error', async () => {
+    const server = await serve({ [subPath]: folder }, host);
+    const elsewhere = await launch(['--host-resolver-rules=MAP swarm.example 127.0.0.1']);
+    try {
+      const { page, log } = await openPage(elsewhere, server.url.replace('127.0.0.1', 'swarm.example'));
+      assert.equal(await bodiesOnScreen(page), 200);
+      assert.deepEqual(await page.evaluate(() => [window.isSecureContext, 'serviceWorker' in navigator]), [false, false]);
+      assert.deepEqual(log.errors, []);
+    } finally {
+      await elsewhere.close();
+      await server.close();
+    }
+  });
+
   // What a chat shows of a link (Open Graph), what a search shows (the description), and the
   // tab's icon: all the page's own, and the picture the README's still, at the size it says.
   test('a link to it has a title, a description, a preview picture and an icon', async () => {
@@ -424,28 +440,55 @@ describe('a first visit whose program does not come', () => {
   }
 
   // The host takes the request for the program and sends nothing. The page's timers of ten
-  // seconds and more run at once here, their lengths kept: the page must wait as long as a
-  // person would (half a minute, give or take) before it says anything.
+  // seconds and more run here when the test lets time pass, their lengths kept: the page must
+  // wait as long as a person would (half a minute, give or take) before it says anything. On
+  // a phone, laid out for it from the start: the canvas and the sentence on the screen.
   test('a program the host never sends: the page says so after half a minute, and starts once it comes', async () => {
     let send;
     const sent = new Promise((go) => { send = go; });
     const server = await serve(folder, { hold: (path) => (path === '/swarm.wasm' ? sent : undefined) });
     try {
-      const { page, log } = await openPage(browser, server.url, {}, () => {
+      const phone = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+      const { page, log } = await openPage(browser, server.url, phone, () => {
         window.longWaits = [];
-        const setTimeoutNow = window.setTimeout;
+        let later = new Map(); // id -> what runs once the test lets time pass
+        const [setTimeoutNow, clearTimeoutNow] = [window.setTimeout, window.clearTimeout];
         window.setTimeout = (callback, ms, ...rest) => {
-          if (ms >= 10_000) window.longWaits.push(ms);
-          return setTimeoutNow(callback, ms >= 10_000 ? 0 : ms, ...rest);
+          if (ms < 10_000) return setTimeoutNow(callback, ms, ...rest);
+          window.longWaits.push(ms);
+          const id = setTimeoutNow(() => {}, 0);
+          later.set(id, () => callback(...rest));
+          return id;
+        };
+        window.clearTimeout = (id) => {
+          later.delete(id);
+          clearTimeoutNow(id);
+        };
+        window.timePasses = () => {
+          const due = later;
+          later = new Map();
+          due.forEach((run) => run());
         };
       });
+      const onScreen = async () => {
+        const boxes = await page.evaluate(() => [document.getElementById('canvas'), document.getElementById('status')]
+          .map((e) => e.getBoundingClientRect()).map((r) => [r.right, r.bottom]));
+        assert.ok(boxes.every(([right, bottom]) => right <= 390 && bottom <= 844), `off the screen: ${JSON.stringify(boxes)}`);
+      };
+      await waitForState(page, 'loading');
+      await onScreen();
+      await page.evaluate(() => window.timePasses());
       await waitForState(page, 'waiting');
+      await onScreen();
       assert.equal(await statusText(page), 'The toy\'s program has not arrived yet: the network may be slow or gone. ' +
                                            'It starts if it still comes; reloading the page tries again.');
       const waits = await page.evaluate(() => window.longWaits);
       assert.ok(waits.length > 0 && waits.every((ms) => inRange(ms, 20_000, 60_000)), `the page waited ${waits} ms`);
       send();
-      assert.equal(await bodiesOnScreen(page), 200);
+      await waitForState(page, 'running');
+      // The overlay is too small to read on a phone: what the page says of it.
+      assert.ok(await waitUntil(() => page.$eval('#says', (e) => /Total Bodies: 200/.test(e.textContent))),
+                'the toy did not start once the program came');
       assert.deepEqual(log.errors, []);
       await page.close();
     } finally {
