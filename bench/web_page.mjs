@@ -6,7 +6,7 @@
 // swarm is grown to 1,000 the frame rate, the WebGL draw calls per frame and the time per
 // frame; each viewport's frame rate against the desktop's at ratio 1. Last, the largest N the
 // desktop viewport holds at 60 fps.
-// Needs the web build (build-web/site, or SWARM_WEB_BUILD_DIR's site) and tests/web's npm
+// Needs the web build (build-web/site, or SWARM_WEB_BUILD_DIR's site) and browser/'s npm
 // packages. Run: node bench/web_page.mjs [options] (scripts/bench.sh --web runs it):
 //   --loads=N       loads of the page per viewport and build (3);
 //   --before=DIR    a second build's site folder (or, of a build that had no site, the folder
@@ -44,7 +44,7 @@ import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { gzipSync } from 'node:zlib';
-import { buildDir, launch, openPage, serve, waitForState, waitUntil } from '../tests/web/harness.mjs';
+import { buildDir, launch, openPage, serve, waitForState, waitUntil } from '../browser/driver.mjs';
 
 const { values: options } = parseArgs({
   options: {

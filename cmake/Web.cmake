@@ -121,7 +121,10 @@ function(swarm_web_node_program target)
 endfunction()
 
 # The site: the folder a static host serves, at any path (every address in it is relative).
-#   index.html             the page (web/index.html), which loads swarm.js;
+#   index.html             the page (web/index.html), which loads page.js;
+#   page.js, status.js, program.js, layout.js, controls.js, offline.js
+#                          the page's scripts (web/), page.js loading the others, program.js
+#                          swarm.js and swarm.wasm;
 #   swarm.js, swarm.wasm   the target, named so whatever the target's name;
 #   manifest.webmanifest   what a browser installs (web/manifest.webmanifest);
 #   screenshot.png         the README's still, for a link's preview in a chat, and the
@@ -157,13 +160,19 @@ function(swarm_web_site target folder)
   set(SWARM_WEB_DESCRIPTION "A physics toy: circles and blocks swarm in a ring round your pointer or finger. Hold it down to widen the ring; add more of them with the keys or the buttons.")
   configure_file("${web}/index.html" "${folder}/index.html" @ONLY)
   configure_file("${web}/manifest.webmanifest" "${folder}/manifest.webmanifest" @ONLY)
+  set(scripts page.js status.js program.js layout.js controls.js offline.js)
+  set(configured "${folder}/index.html" "${folder}/manifest.webmanifest")
+  foreach(script IN LISTS scripts)
+    configure_file("${web}/${script}" "${folder}/${script}" COPYONLY)
+    list(APPEND configured "${folder}/${script}")
+  endforeach()
   set(still "${PROJECT_SOURCE_DIR}/docs/screenshot.png")
   set(pictures "${still}" "${SWARM_ICON_DIR}/favicon.ico")
   foreach(name swarm-192 swarm-512 swarm-maskable-192 swarm-maskable-512)
     list(APPEND pictures "${SWARM_ICON_DIR}/${name}.png")
   endforeach()
   set(copied "")
-  set(files index.html swarm.js swarm.wasm manifest.webmanifest)
+  set(files index.html ${scripts} swarm.js swarm.wasm manifest.webmanifest)
   foreach(picture IN LISTS pictures)
     get_filename_component(name "${picture}" NAME)
     add_custom_command(OUTPUT "${folder}/${name}"
@@ -200,7 +209,7 @@ function(swarm_web_site target folder)
     COMMAND ${CMAKE_COMMAND} "-DFOLDER=${folder}" "-DTEMPLATE=${web}/sw.js"
             "-DVERSION=${PROJECT_VERSION}" "-DFILES=${files}"
             -P "${SWARM_CMAKE_DIR}/web_site_worker.cmake"
-    DEPENDS ${target} ${copied} "${folder}/index.html" "${folder}/manifest.webmanifest"
+    DEPENDS ${target} ${copied} ${configured}
             "${web}/sw.js" "${SWARM_CMAKE_DIR}/web_site_worker.cmake"
     VERBATIM)
   add_custom_target(${target}-site ALL DEPENDS "${folder}/sw.js")

@@ -97,7 +97,7 @@ cmake --build "$web_build" --target swarm-site swarm-web-bench -j"$(nproc)"
 echo
 node "$web_build/bench/swarm-web-bench.js" "$scenes"
 echo
-cd "$root/tests/web"
+cd "$root/browser"
 if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
   npm ci --no-audit --no-fund
 fi

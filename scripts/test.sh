@@ -106,10 +106,11 @@ web_pass() {
     packages_status=$?
   "$root/tests/packages/check_packages_test.sh" "$web_build" "${deps_groups[@]}" ||
     packages_status=$?
-  cd "$root/tests/web" || return
+  cd "$root/browser" || return
   if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
     npm ci --no-audit --no-fund || return
   fi
+  cd "$root/tests/web" || return
   echo "== Web tests of $web_build"
   SWARM_WEB_BUILD_DIR="$web_build" node --test --test-reporter=spec smoke.test.mjs swarm.test.mjs \
     phone.test.mjs site.test.mjs || return

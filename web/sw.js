@@ -14,18 +14,19 @@
 //   activate  removes the caches of this scope but its own and the one before it, which the
 //             pages of the build before may still be loading from. Other copies of the site on
 //             the same host (another path, another scope) keep theirs.
-//   fetch     a page opened (the folder, or its index.html) is this build's, with the build's
-//             name written into it (<meta name="swarm-build">); what such a page asks for
-//             carries that name (?build=), and comes from that build's cache, so that no page
-//             ever gets files of two builds. What carries no name (the browser's own requests
-//             of the manifest and the icons, a page the network gave) comes from this build's.
+//   fetch     a page opened (the folder, or its index.html, whatever its query) is this
+//             build's, with the build's name written into the address of its script
+//             (page.js?build=...); what such a page asks for carries that name, and comes from
+//             that build's cache, so that no page ever gets files of two builds. What carries
+//             no name (the browser's own requests of the manifest and the icons, a page the
+//             network gave) comes from this build's.
 // Requests for anything else (another folder, another host) go to the network as they are.
 const site = undefined; // written by the build
 
 const scope = self.registration.scope;
 const cacheOf = (build) => `swarm ${build} ${scope}`;
 const ofThisScope = (name) => name.startsWith('swarm ') && name.endsWith(` ${scope}`);
-const buildMark = '<meta name="swarm-build" content="">';
+const entryMark = '<script type="module" src="page.js"></script>';
 
 const hexOf = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
 
@@ -61,21 +62,23 @@ self.addEventListener('activate', (event) => event.waitUntil((async () => {
 
 // The site's file a request is for, and the build it asks for: { name, build }, or undefined
 // for a request that is not for one of the site's files. The folder itself, opened, is its
-// page.
+// page. A page opened is always this build's: a name in its address (a stray ?build=, a
+// bookmark of an old one) is none the page asked for.
 function fileOf(request) {
   if (request.method !== 'GET') return undefined;
   const url = new URL(request.url);
   const base = new URL(scope);
   if (url.origin !== base.origin || !url.pathname.startsWith(base.pathname)) return undefined;
   let name = url.pathname.slice(base.pathname.length);
-  if (name === '' && request.mode === 'navigate') name = 'index.html';
+  const opened = request.mode === 'navigate';
+  if (name === '' && opened) name = 'index.html';
   if (!Object.hasOwn(site.files, name)) return undefined;
-  return { name, build: url.searchParams.get('build') ?? site.build };
+  return { name, build: (!opened && url.searchParams.get('build')) || site.build };
 }
 
 // This build's page with its name in it.
 async function pageOf(kept) {
-  const text = (await kept.text()).replace(buildMark, `<meta name="swarm-build" content="${site.build}">`);
+  const text = (await kept.text()).replace(entryMark, entryMark.replace('page.js', `page.js?build=${encodeURIComponent(site.build)}`));
   return new Response(text, { headers: { 'Content-Type': kept.headers.get('Content-Type') ?? 'text/html' } });
 }
 

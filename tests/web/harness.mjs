@@ -1,132 +1,9 @@
-// What the browser tests share: a folder of the web build served on 127.0.0.1, Debian's
-// Chromium headless with WebGL in software (SwiftShader), the page's console and uncaught
-// errors, the canvas's picture, and the pointer, touch and keys sent to it.
-import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { dirname, extname, join, normalize, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { PNG } from 'pngjs';
-import puppeteer from 'puppeteer-core';
+// What the browser tests share beyond the driver (browser/driver.mjs, which serves the build
+// and opens its pages in headless Chromium): the page's console and status, the canvas's
+// picture, and the pointer, touch and keys sent to it.
+import { buildDir, launch, openPage, readPng, serve, waitForState, waitUntil } from '../../browser/driver.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-
-/// The web build's folder: SWARM_WEB_BUILD_DIR, default build-web/ in the checkout.
-export const buildDir = resolve(process.env.SWARM_WEB_BUILD_DIR ?? join(here, '..', '..', 'build-web'));
-
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm', // needed for WebAssembly's streaming compilation
-  '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
-
-/// Serves folders on 127.0.0.1 at a free port, as a plain static host does: a folder, at the
-/// root, or { '/some/path/': folder, ... }, each at its path (the folder's index.html at the
-/// path itself). `cacheControl` is the header sent with every file ('no-store' by default:
-/// each test sees the files as they are now; a host's own, such as 'max-age=600', lets the
-/// browser keep them). Returns { url, routes, requests, close() }: the first path's address;
-/// the paths' folders, which a test may change (a new build put online); and every request's
-/// path, in order.
-export async function serve(folders, { cacheControl = 'no-store' } = {}) {
-  const routes = typeof folders === 'string' ? { '/': folders } : { ...folders };
-  const requests = [];
-  const server = createServer((request, response) => {
-    const wanted = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    requests.push(wanted);
-    const prefix = Object.keys(routes).find((p) => wanted.startsWith(p));
-    const root = prefix && resolve(routes[prefix]);
-    const path = root && normalize(join(root, wanted.slice(prefix.length) || 'index.html'));
-    if (!path?.startsWith(root) || !existsSync(path) || !statSync(path).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {
-      'Content-Type': types[extname(path)] ?? 'application/octet-stream',
-      'Cache-Control': cacheControl,
-    });
-    response.end(readFileSync(path));
-  });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  return {
-    url: `http://127.0.0.1:${server.address().port}${Object.keys(routes)[0]}`,
-    routes,
-    requests,
-    close: () => new Promise((done) => {
-      server.close(done);
-      server.closeAllConnections();
-    }),
-  };
-}
-
-/// Chromium: SWARM_CHROMIUM, else chromium on PATH, else Debian's /usr/bin/chromium.
-export function chromiumPath() {
-  if (process.env.SWARM_CHROMIUM) return process.env.SWARM_CHROMIUM;
-  try {
-    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  } catch {
-    return '/usr/bin/chromium';
-  }
-}
-
-/// Headless Chromium with WebGL 1 drawn by SwiftShader, no GPU needed. `extraArgs` such as
-/// --disable-webgl are added to the command line.
-export function launch(extraArgs = []) {
-  const args = [
-    '--use-angle=swiftshader',
-    '--enable-unsafe-swiftshader',
-    // The machine's network is closed: no calls home, no QUIC, no first-run dialogs.
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--no-first-run',
-    '--disable-quic',
-    ...extraArgs,
-  ];
-  // Chromium refuses to start as root with its sandbox; users are never root.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({
-    executablePath: chromiumPath(),
-    headless: true, // the new headless mode, a full browser
-    args,
-    protocolTimeout: 60_000,
-  });
-}
-
-/// A page of the browser at `url` with its console, uncaught errors and requests (their
-/// addresses) recorded in `log`, its WebGL draw calls counted in window.drawCalls (see
-/// drawCalls()) and the animation frame callbacks it has run in window.framesRun.
-/// viewport: { width, height, deviceScaleFactor, hasTouch }; the default shows the whole
-/// canvas and the status line. `prepare`, when given, runs in the page before its scripts,
-/// after the counter is in place.
-export async function openPage(browser, url, viewport = {}, prepare = undefined) {
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument(() => {
-    window.drawCalls = 0;
-    for (const name of ['drawArrays', 'drawElements']) {
-      const draw = WebGLRenderingContext.prototype[name];
-      WebGLRenderingContext.prototype[name] = function (...args) {
-        ++window.drawCalls;
-        return draw.apply(this, args);
-      };
-    }
-    window.framesRun = 0;
-    const requestFrame = window.requestAnimationFrame;
-    window.requestAnimationFrame = (callback) => requestFrame.call(window, (time) => {
-      ++window.framesRun;
-      callback(time);
-    });
-  });
-  if (prepare) await page.evaluateOnNewDocument(prepare);
-  await page.setViewport({ width: 1280, height: 760, deviceScaleFactor: 1, ...viewport });
-  const log = { lines: [], errors: [], requests: [] };
-  page.on('console', (message) => log.lines.push({ type: message.type(), text: message.text() }));
-  page.on('pageerror', (error) => log.errors.push(String(error)));
-  page.on('request', (request) => log.requests.push(request.url()));
-  await page.goto(url, { waitUntil: 'load' });
-  return { page, log };
-}
+export { buildDir, launch, openPage, readPng, serve, waitForState, waitUntil };
 
 /// Opens `url` in a browser started with --disable-webgl, waits for the page to say that it
 /// has no WebGL, runs check({ page, log }) and closes the browser whatever happens.
@@ -155,14 +32,6 @@ export async function waitForLine(log, pattern, timeout = 20_000) {
   }
 }
 
-/// Waits until the page's status (document.body.dataset.state) is `state`. Polled on a timer:
-/// puppeteer's default polls in animation frames, which window.framesRun would count as the
-/// program's. A busy machine has taken over 20 s to start a page (to its first frame): the
-/// time-out only bounds a page that never gets there.
-export function waitForState(page, state, timeout = 120_000) {
-  return page.waitForFunction((s) => document.body.dataset.state === s, { polling: 50, timeout }, state);
-}
-
 /// The number of WebGL draw calls the page has made so far.
 export function drawCalls(page) {
   return page.evaluate(() => window.drawCalls);
@@ -185,7 +54,7 @@ export async function canvasPicture(page) {
     return { left: r.left, top: r.top, width: r.width, height: r.height,
              framebufferWidth: c.width, framebufferHeight: c.height, windowWidth, windowHeight };
   });
-  const png = PNG.sync.read(Buffer.from(await canvas.screenshot({ type: 'png' })));
+  const png = readPng(await canvas.screenshot({ type: 'png' }));
   return {
     ...box,
     picture: {
@@ -263,16 +132,6 @@ export async function touchAndHoldAt(page, point) {
 export async function pressKeys(page, keys) {
   await page.focus('#canvas');
   for (const key of keys) await page.keyboard.press(key);
-}
-
-/// Polls `probe` until it returns a truthy value or `timeout` ms pass; returns the last value.
-export async function waitUntil(probe, timeout = 20_000, interval = 200) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await probe();
-    if (value || Date.now() > deadline) return value;
-    await new Promise((done) => setTimeout(done, interval));
-  }
 }
 
 /// Whether two 0xRRGGBB colours are within `tolerance` in every channel (SwiftShader rounds

@@ -5,11 +5,12 @@
 import assert from 'node:assert/strict';
 import { beforeEach, afterEach, describe, test } from 'node:test';
 import {
-  canvasPicture, pagePoint, pressKeys, touchAndHoldAt, waitForState, waitUntil,
+  canvasPicture, hex, loseFocus, near, openPage, pagePoint, pressKeys, readPng, touchAndHoldAt,
+  waitForState, waitUntil,
 } from './harness.mjs';
 import { bodiesShown, readOverlay } from './overlay.mjs';
 import {
-  assertFramebuffer, bodyColors, inRange, isFullscreen, openSwarm as openSwarmPage, ringSettles,
+  assertFramebuffer, background, bodyColors, inRange, isFullscreen, openSwarm as openSwarmPage, ringSettles,
   ringSettlesRound, settles, useSwarmPage,
 } from './swarm_page.mjs';
 
@@ -32,6 +33,10 @@ const layout = (page) => page.evaluate(() => {
     canvas: box(document.getElementById('canvas')),
     buttons: [...document.querySelectorAll('#controls button')].map((b) => ({ label: b.textContent, ...box(b) })),
     says: document.getElementById('says').hidden ? null : document.getElementById('says').textContent,
+    // The page's own words that are shown: its heading, what to do, the overlay's words, the
+    // status line, the licence.
+    text: [...document.querySelectorAll('h1, p')].map((e) => ({ text: e.textContent, ...box(e) }))
+      .filter((t) => t.shown),
   };
 });
 
@@ -105,6 +110,59 @@ describe('the swarm at every size', () => {
     }
   });
 
+  // What the page says round the canvas: a heading, what to do, the status and the licence,
+  // all under the canvas on a desktop window that has room for them and on a phone held
+  // upright, where they fill what the canvas leaves; and a frame round the canvas, where the
+  // page round it is not the canvas's colour, so that the toy's edge shows. The frame read 1
+  // CSS pixel out from the middle of each side inside the viewport.
+  for (const [name, viewport, whatToDo] of [
+    ['a desktop window', desktop, /^Move the pointer .* c adds a circle, b a block, t fills the screen, Escape ends the toy\.$/],
+    ['a phone held upright', phone, /^Touch the picture .* Circle and Block add bodies\.$/],
+  ]) {
+    test(`on ${name} the canvas has a frame, and the heading, what to do and the licence lie under it`, async () => {
+      const { page } = await openSwarm(viewport, { readable: false });
+      const { canvas, text, viewport: [width, height] } = await layout(page);
+      const said = text.map((t) => t.text);
+      assert.ok(said.includes('swarm'), `no heading: ${JSON.stringify(said)}`);
+      assert.ok(said.some((t) => whatToDo.test(t)), `nothing says what to do: ${JSON.stringify(said)}`);
+      assert.ok(said.includes('The swarm is running.') && said.includes('swarm is under the MIT licence.'),
+                JSON.stringify(said));
+      assert.equal(await page.$eval('#licence a', (a) => a.getAttribute('href')), 'LICENSE.txt');
+      for (const t of text) {
+        assert.ok(t.top >= canvas.bottom && t.bottom <= height && t.left >= 0 && t.right <= width,
+                  `${JSON.stringify(t)} is not under the canvas ${JSON.stringify(canvas)} in ${width} x ${height}`);
+      }
+      const ratio = viewport.deviceScaleFactor;
+      const shot = readPng(await page.screenshot({ type: 'png' }));
+      const at = (x, y) => {
+        const i = (shot.width * Math.floor(y * ratio) + Math.floor(x * ratio)) * 4;
+        return (shot.data[i] << 16) | (shot.data[i + 1] << 8) | shot.data[i + 2];
+      };
+      const [middleX, middleY] = [(canvas.left + canvas.right) / 2, (canvas.top + canvas.bottom) / 2];
+      const outside = [[canvas.left - 1, middleY], [canvas.right + 0.5, middleY], [middleX, canvas.top - 1],
+                       [middleX, canvas.bottom + 0.5]].filter(([x, y]) => x >= 0 && y >= 0 && x < width && y < height);
+      assert.ok(outside.length > 0, 'no side of the canvas inside the viewport');
+      for (const [x, y] of outside) {
+        assert.ok(!near(at(x, y), background, 24), `at (${x}, ${y}) the page round the canvas is ${hex(at(x, y))}, the canvas's own colour`);
+      }
+      await page.close();
+    });
+  }
+
+  // With JavaScript off there is no toy: the page says why, where the canvas would be, and not
+  // that it is loading.
+  test('with JavaScript off the page says the toy needs it, and shows no canvas and no loading', async () => {
+    const { page } = await openPage(session.browser, session.server.url, desktop, undefined, { javaScript: false });
+    const { canvas, text, viewport: [width, height] } = await layout(page);
+    const said = text.map((t) => t.text);
+    assert.ok(!canvas.shown, 'an empty canvas');
+    assert.ok(said.some((t) => /^swarm is a toy drawn by JavaScript, which this browser has turned off/.test(t)),
+              `the page says ${JSON.stringify(said)}`);
+    assert.ok(said.includes('swarm') && !said.some((t) => /Loading/.test(t)), `the page says ${JSON.stringify(said)}`);
+    assert.ok(text.every((t) => t.top >= 0 && t.bottom <= height && t.right <= width), JSON.stringify(text));
+    await page.close();
+  });
+
   // The phone either way up: everything on screen without scrolling, the canvas as wide as
   // the viewport in portrait with the buttons under it, beside it in landscape.
   for (const [name, viewport] of [['portrait', phone], ['landscape', landscape]]) {
@@ -156,17 +214,25 @@ describe('the swarm at every size', () => {
     await page.close();
   });
 
-  // What the page said of the counts goes with the toy.
-  test('ended by Escape, the page no longer says the counts and the frame rate', async () => {
-    const { page } = await openSwarm({ width: 640, height: 420 }, { readable: false });
-    assert.ok(await pageSays(page, /^Press \[c\] for circles\n.*Total Bodies: 200\n.*FPS: /s),
-              `the page says ${(await layout(page)).says}`);
-    await pressKeys(page, ['Escape']);
-    await waitForState(page, 'ended');
-    assert.ok(await waitUntil(async () => (await layout(page)).says === null, 5_000),
-              `after the end the page says ${(await layout(page)).says}`);
-    await page.close();
-  });
+  // What the page said of the counts goes with the toy, and so do the buttons, which would
+  // press keys of a toy no longer there. A phone's Escape comes from a keyboard joined to it.
+  for (const [name, viewport, says] of [
+    ['a small desktop window', { width: 640, height: 420 }, /^Press \[c\] for circles\n.*Total Bodies: 200\n.*FPS: /s],
+    ['a phone', phone, /^Circle: adds circles\n.*Total Bodies: 200\n.*FPS: /s],
+  ]) {
+    test(`ended by Escape on ${name}, the page no longer says the counts and the frame rate, nor shows its buttons`, async () => {
+      const { page } = await openSwarm(viewport, { readable: false });
+      assert.ok(await pageSays(page, says), `the page says ${(await layout(page)).says}`);
+      await pressKeys(page, ['Escape']);
+      await waitForState(page, 'ended');
+      const gone = await waitUntil(async () => {
+        const now = await layout(page);
+        return now.says === null && now.buttons.every((b) => !b.shown);
+      }, 5_000);
+      assert.ok(gone, `after the end: ${JSON.stringify(await layout(page))}`);
+      await page.close();
+    });
+  }
 });
 
 // The buttons on a phone, read from the page's text (the overlay is too small to read there)
@@ -254,6 +320,21 @@ describe('the swarm on a phone', () => {
     await new Promise((done) => setTimeout(done, 1500));
     await lift();
     assert.ok(await waitUntil(async () => (await count(page)) > 207, 5_000), `bodies: ${await count(page)}`);
+  });
+
+  // The page loses the focus while a finger holds Circle (another app comes to the front, say)
+  // and sees no more of that finger: the button is let go, as the program lets go of a key.
+  test('Circle held while the page loses the focus adds no more once the focus is back', async () => {
+    const { page } = opened;
+    const finger = await page.touchscreen.touchStart(...Object.values(await buttonPoint(page, 'Circle')));
+    assert.ok(await waitUntil(async () => (await count(page)) > 205, 10_000), `bodies: ${await count(page)}`);
+    await loseFocus(page);
+    const after = await settledCount(page);
+    await new Promise((done) => setTimeout(done, 1000));
+    assert.equal(await count(page), after, 'circles keep coming with no button held');
+    assert.equal(await page.$eval('#controls .held', (b) => b.textContent).catch(() => null), null,
+                 'Circle still shown held');
+    await finger.end();
   });
 
   // The ring follows the finger on the canvas, moved while another finger holds Circle. Held,
@@ -345,22 +426,23 @@ describe('the swarm on large, tall and changing screens', () => {
 
   test('a page resized after it opened rings the pointer where it is on screen', async () => {
     const { page } = await openSwarm(desktop, { readable: false });
-    await page.setViewport({ width: 800, height: 500, deviceScaleFactor: 1 });
+    await page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
     const shown = await waitUntil(async () => {
       const c = await canvasPicture(page);
       return Math.abs(c.width - 800) < 1 && c.framebufferWidth === 800 && c;
     }, 10_000);
     assert.ok(shown, `the canvas after the resize: ${JSON.stringify(await canvasPicture(page))}`);
-    await ringsThePointer(page, 'resized to 800 x 500');
+    await ringsThePointer(page, 'resized to 800 x 600');
     await page.close();
   });
 
   // The page's text takes over where the overlay's glyphs would show under 8 CSS pixels: a
   // canvas under 731 px wide. A desktop has the keys, and no buttons for the text to name.
+  // Each viewport is tall enough for the heading and the rest under a canvas as wide as it.
   for (const [canvasWidth, viewport] of [
-    [560, { width: 560, height: 335 }],
-    [720, { width: 720, height: 425 }],
-    [745, { width: 745, height: 440 }],
+    [560, { width: 560, height: 500 }],
+    [720, { width: 720, height: 600 }],
+    [745, { width: 745, height: 600 }],
   ]) {
     const glyph = (14 * canvasWidth) / 1280;
     test(`a desktop canvas ${canvasWidth} px wide, glyphs of ${glyph.toFixed(2)} px: ` +

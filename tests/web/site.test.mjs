@@ -12,9 +12,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { PNG } from 'pngjs';
 import {
-  canvasPicture, launch, movePointer, openPage, serve, statusText, waitForState, waitUntil,
+  canvasPicture, launch, movePointer, openPage, readPng, serve, statusText, waitForState, waitUntil,
 } from './harness.mjs';
 import { bodiesShown, readOverlay } from './overlay.mjs';
 import { folder, inRange, ringSettles } from './swarm_page.mjs';
@@ -23,6 +22,10 @@ const here = dirname(fileURLToPath(import.meta.url));
 const checkout = join(here, '..', '..');
 const host = { cacheControl: 'max-age=600' };
 const subPath = '/any/path/';
+
+// The page's own scripts: the JavaScript of the site's folder but the program's and the
+// worker's.
+const pageScripts = () => readdirSync(folder).filter((n) => n.endsWith('.js') && n !== 'swarm.js' && n !== 'sw.js');
 
 // What the worker keeps of the build, as the lines the build wrote say: { version, build,
 // files }.
@@ -88,10 +91,11 @@ after(async () => {
 describe('the site', () => {
   test('served from a sub-path it starts the toy, asks only for its own files there, and holds only them', async () => {
     const names = readdirSync(folder).sort();
-    assert.deepEqual(names, ['LICENSE.txt', 'favicon.ico', 'index.html', 'manifest.webmanifest',
-                             'screenshot-narrow.png', 'screenshot.png', 'sw.js', 'swarm-192.png',
-                             'swarm-512.png', 'swarm-maskable-192.png', 'swarm-maskable-512.png',
-                             'swarm.js', 'swarm.wasm']);
+    assert.deepEqual(names, ['LICENSE.txt', 'controls.js', 'favicon.ico', 'index.html', 'layout.js',
+                             'manifest.webmanifest', 'offline.js', 'page.js', 'program.js',
+                             'screenshot-narrow.png', 'screenshot.png', 'status.js', 'sw.js',
+                             'swarm-192.png', 'swarm-512.png', 'swarm-maskable-192.png',
+                             'swarm-maskable-512.png', 'swarm.js', 'swarm.wasm']);
     assert.deepEqual(Object.keys(siteOf(folder).files).sort(), names.filter((n) => n !== 'sw.js'),
                      'the worker does not keep every file of the folder');
     // Addresses written in the page and the manifest: none starts at a host's root or names
@@ -125,6 +129,22 @@ describe('the site', () => {
     }
   });
 
+  // Plain http to another machine, an origin that is not secure: no service workers there,
+  // and the page runs without one, online.
+  test('over plain http from another machine it starts the toy, with no worker and no error', async () => {
+    const server = await serve({ [subPath]: folder }, host);
+    const elsewhere = await launch(['--host-resolver-rules=MAP swarm.example 127.0.0.1']);
+    try {
+      const { page, log } = await openPage(elsewhere, server.url.replace('127.0.0.1', 'swarm.example'));
+      assert.equal(await bodiesOnScreen(page), 200);
+      assert.deepEqual(await page.evaluate(() => [window.isSecureContext, 'serviceWorker' in navigator]), [false, false]);
+      assert.deepEqual(log.errors, []);
+    } finally {
+      await elsewhere.close();
+      await server.close();
+    }
+  });
+
   // What a chat shows of a link (Open Graph), what a search shows (the description), and the
   // tab's icon: all the page's own, and the picture the README's still, at the size it says.
   test('a link to it has a title, a description, a preview picture and an icon', async () => {
@@ -139,7 +159,7 @@ describe('the site', () => {
     const image = meta('og:image');
     assert.deepEqual(readFileSync(join(folder, image)), readFileSync(join(checkout, 'docs', 'screenshot.png')),
                      `${image} is not the README's still`);
-    const png = PNG.sync.read(readFileSync(join(folder, image)));
+    const png = readPng(readFileSync(join(folder, image)));
     assert.deepEqual([meta('og:image:width'), meta('og:image:height')], [String(png.width), String(png.height)]);
     assert.equal(meta('og:image:type'), 'image/png');
     assert.ok(meta('og:image:alt'), 'no words for the picture');
@@ -158,8 +178,8 @@ describe('the install dialog\'s pictures', () => {
   // The narrow screenshot is the real program's still, cut round the ring: the still's pixels
   // unchanged, at one place along it, and nearly every body of the still in it.
   test('the narrow screenshot is a cut of the still, pixel for pixel, that holds the ring', () => {
-    const still = PNG.sync.read(readFileSync(join(folder, 'screenshot.png')));
-    const narrow = PNG.sync.read(readFileSync(join(folder, 'screenshot-narrow.png')));
+    const still = readPng(readFileSync(join(folder, 'screenshot.png')));
+    const narrow = readPng(readFileSync(join(folder, 'screenshot-narrow.png')));
     assert.equal(narrow.height, still.height);
     const rgb = (png, x, y) => png.data.readUIntBE(4 * (y * png.width + x), 3);
     const at = (x0) => {
@@ -247,18 +267,32 @@ describe('the site kept by the browser', () => {
     const picture = await page.goto(`${server.url}screenshot.png`);
     assert.deepEqual([picture.status(), picture.headers()['content-type']], [200, 'image/png']);
   }));
+
+  // A name in the page's address that names no build kept (a link copied from a page's own
+  // requests, an old bookmark, an empty one) is no page's: the kept build's page opens, with
+  // the host gone too.
+  test('an address with an unknown or an empty build opens the kept page, with the network gone', () => afterAVisit(async ({ page, server, offline }) => {
+    await offline();
+    for (const address of ['index.html?build=zzz', '?build=']) {
+      const opened = await page.goto(server.url + address, { waitUntil: 'load' }).catch((error) => error);
+      assert.equal(opened?.status?.(), 200, `${address}: ${opened}`);
+      assert.equal(await bodiesOnScreen(page), 200, address);
+    }
+  }));
 });
 
 // A build of the site told apart from the others by a mark in each file the page runs: the
-// page's <meta name="test-build">, swarm.js's window.testBuild, a custom section "test-build"
-// in swarm.wasm, and the manifest's "test_build"; its worker written by the build's own step
-// (cmake/web_site_worker.cmake), as a build of those files writes it.
+// page's <meta name="test-build">, its scripts' window.testScripts, swarm.js's
+// window.testBuild, a custom section "test-build" in swarm.wasm, and the manifest's
+// "test_build"; its worker written by the build's own step (cmake/web_site_worker.cmake), as
+// a build of those files writes it.
 function markedBuild(mark) {
   const dir = join(scratch, mark);
   cpSync(folder, dir, { recursive: true });
   const edit = (name, change) => writeFileSync(join(dir, name), change(readFileSync(join(dir, name))));
   edit('index.html', (b) => String(b).replace('<head>', `<head>\n<meta name="test-build" content="${mark}">`));
   edit('swarm.js', (b) => `window.testBuild = '${mark}';\n${b}`);
+  for (const script of pageScripts()) edit(script, (b) => `(window.testScripts ??= new Set()).add('${mark}');\n${b}`);
   edit('manifest.webmanifest', (b) => JSON.stringify({ ...JSON.parse(b), test_build: mark }));
   const name = Buffer.from('test-build');
   const payload = Buffer.concat([Buffer.from([name.length]), name, Buffer.from(mark)]);
@@ -292,6 +326,7 @@ async function marksOf(page) {
       const seen = await page.evaluate(() => document.body?.dataset.state === 'running' && window.testWasm && {
         page: document.querySelector('meta[name="test-build"]')?.content,
         script: window.testBuild,
+        scripts: [...window.testScripts ?? []].join(' '),
         wasm: new TextDecoder().decode(WebAssembly.Module.customSections(window.testWasm, 'test-build')[0]),
       }).catch(() => undefined); // a navigation under way
       if (!seen) return undefined;
@@ -302,7 +337,7 @@ async function marksOf(page) {
     await cdp.detach();
   }
 }
-const all = (mark) => ({ page: mark, script: mark, wasm: mark, manifest: mark });
+const all = (mark) => ({ page: mark, script: mark, scripts: mark, wasm: mark, manifest: mark });
 
 // The service worker's versions as the browser reports them: versionId -> the statuses seen.
 async function watchWorkers(page) {
@@ -391,7 +426,108 @@ describe('a new build of the site', () => {
       await page.reload();
       assert.deepEqual(await marksOf(page), all('C'));
       assert.deepEqual(await kept(subPath), [buildOf(b), buildOf(c)]);
+      // What a page of A still open would ask for, its program under A's name, gets nothing
+      // (A's files are gone), not C's from the network; what a page of B asks for is B's.
+      const programOf = (build) => page.evaluate(async (tag) => {
+        try {
+          const bytes = await (await fetch(`swarm.wasm?build=${encodeURIComponent(tag)}`)).arrayBuffer();
+          const sections = WebAssembly.Module.customSections(await WebAssembly.compile(bytes), 'test-build');
+          return new TextDecoder().decode(sections[0]);
+        } catch (error) {
+          return error.name; // a network error is a TypeError
+        }
+      }, build);
+      assert.deepEqual([await programOf(buildOf(a)), await programOf(buildOf(b))], ['TypeError', 'B']);
       assert.deepEqual(await kept('/other/path/'), [buildOf(a)]);
+      assert.deepEqual(log.errors, []);
+      await page.close();
+    } finally {
+      await server.close();
+    }
+  });
+});
+
+// A first visit, with no worker yet, whose host fails to give the program: the page says what
+// happened in words for whoever plays, and how to try again.
+describe('a first visit whose program does not come', () => {
+  const sentences = {
+    'no-program': 'The toy\'s program could not be downloaded; check the connection and reload the page to try again.',
+    'broken-program': 'The toy\'s program arrived damaged and cannot start; reload the page to try again.',
+  };
+  for (const [what, change, state] of [
+    ['swarm.wasm missing', (dir) => rmSync(join(dir, 'swarm.wasm')), 'no-program'],
+    ['swarm.js missing', (dir) => rmSync(join(dir, 'swarm.js')), 'no-program'],
+    ['a script of the page missing', (dir) => rmSync(join(dir, 'layout.js')), 'no-program'],
+    ['swarm.wasm no program', (dir) => writeFileSync(join(dir, 'swarm.wasm'), 'Not Found'), 'broken-program'],
+    ['swarm.wasm cut short', (dir) => writeFileSync(join(dir, 'swarm.wasm'), readFileSync(join(folder, 'swarm.wasm')).subarray(0, 100_000)), 'broken-program'],
+  ]) {
+    test(`${what}: the page says so`, async () => {
+      const dir = join(scratch, what.replace(/ /g, '-'));
+      cpSync(folder, dir, { recursive: true });
+      change(dir);
+      const server = await serve(dir);
+      try {
+        const { page, log } = await openPage(browser, server.url);
+        await waitForState(page, state);
+        assert.equal(await statusText(page), sentences[state]);
+        assert.deepEqual(log.errors, []);
+        await page.close();
+      } finally {
+        await server.close();
+      }
+    });
+  }
+
+  // The host takes the request for the program and sends nothing. The page's timers of ten
+  // seconds and more run here when the test lets time pass, their lengths kept: the page must
+  // wait as long as a person would (half a minute, give or take) before it says anything. On
+  // a phone, laid out for it from the start: the canvas and the sentence on the screen.
+  test('a program the host never sends: the page says so after half a minute, and starts once it comes', async () => {
+    let send;
+    const sent = new Promise((go) => { send = go; });
+    const server = await serve(folder, { hold: (path) => (path === '/swarm.wasm' ? sent : undefined) });
+    try {
+      const phone = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+      const { page, log } = await openPage(browser, server.url, phone, () => {
+        window.longWaits = [];
+        let later = new Map(); // id -> what runs once the test lets time pass
+        const [setTimeoutNow, clearTimeoutNow] = [window.setTimeout, window.clearTimeout];
+        window.setTimeout = (callback, ms, ...rest) => {
+          if (ms < 10_000) return setTimeoutNow(callback, ms, ...rest);
+          window.longWaits.push(ms);
+          const id = setTimeoutNow(() => {}, 0);
+          later.set(id, () => callback(...rest));
+          return id;
+        };
+        window.clearTimeout = (id) => {
+          later.delete(id);
+          clearTimeoutNow(id);
+        };
+        window.timePasses = () => {
+          const due = later;
+          later = new Map();
+          due.forEach((run) => run());
+        };
+      });
+      const onScreen = async () => {
+        const boxes = await page.evaluate(() => [document.getElementById('canvas'), document.getElementById('status')]
+          .map((e) => e.getBoundingClientRect()).map((r) => [r.right, r.bottom]));
+        assert.ok(boxes.every(([right, bottom]) => right <= 390 && bottom <= 844), `off the screen: ${JSON.stringify(boxes)}`);
+      };
+      await waitForState(page, 'loading');
+      await onScreen();
+      await page.evaluate(() => window.timePasses());
+      await waitForState(page, 'waiting');
+      await onScreen();
+      assert.equal(await statusText(page), 'The toy\'s program has not arrived yet: the network may be slow or gone. ' +
+                                           'It starts if it still comes; reloading the page tries again.');
+      const waits = await page.evaluate(() => window.longWaits);
+      assert.ok(waits.length > 0 && waits.every((ms) => inRange(ms, 20_000, 60_000)), `the page waited ${waits} ms`);
+      send();
+      await waitForState(page, 'running');
+      // The overlay is too small to read on a phone: what the page says of it.
+      assert.ok(await waitUntil(() => page.$eval('#says', (e) => /Total Bodies: 200/.test(e.textContent))),
+                'the toy did not start once the program came');
       assert.deepEqual(log.errors, []);
       await page.close();
     } finally {

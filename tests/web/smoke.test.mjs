@@ -60,11 +60,12 @@ describe('the smoke program on the page', () => {
     await page.close();
   });
 
+  // Tall enough for the page's text under a canvas as wide as the viewport.
   test('a viewport smaller than the canvas shows all of it, in the same aspect', async () => {
-    const { page, log } = await openPage(browser, server.url, { width: 640, height: 400 });
+    const { page, log } = await openPage(browser, server.url, { width: 640, height: 500 });
     await waitForLine(log, /^smoke: /);
     const { width, height, left, framebufferWidth, picture } = await canvasPicture(page);
-    assert.ok(width <= 640 && height <= 400 - 20, `shown ${width} x ${height}`);
+    assert.ok(width <= 640 && height <= 500 - 20, `shown ${width} x ${height}`);
     assert.ok(Math.abs(width / height - 16 / 9) < 0.01, `shown ${width} x ${height}`);
     assert.ok(width >= 600, `shown ${width} x ${height}: smaller than it needs to be`);
     assert.ok(left >= 0 && left + width <= 640);

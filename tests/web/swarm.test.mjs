@@ -41,7 +41,7 @@ describe('the swarm on its page', () => {
     assert.deepEqual([shown.width, shown.height, shown.framebufferWidth, shown.framebufferHeight,
                       shown.windowWidth, shown.windowHeight], [1280, 720, 1280, 720, 1280, 720]);
     // No touch seen on a fine pointer: no buttons, and the overlay is large enough to read.
-    assert.equal(await page.$eval('#side', (e) => e.hidden), true);
+    assert.deepEqual(await page.$$eval('#controls, #says', (all) => all.map((e) => e.hidden)), [true, true]);
     await new Promise((done) => setTimeout(done, 1000));
     assert.equal(log.lines.filter((l) => l.text === worldCreated).length, 1);
     assert.equal(log.lines.find((l) => l.text === worldCreated).type, 'log');
@@ -191,7 +191,7 @@ describe('the swarm on its page', () => {
     await page.mouse.down();
     let median = await ringSettles(page, 640, 360, 260, 330, rects);
     assert.ok(inRange(median, 260, 330), `median distance with the button held ${median}`);
-    // Below the canvas, over the status line, and let go there.
+    // Below the canvas, over the page's text, and let go there.
     const below = await pagePoint(page, 640, 735);
     await page.mouse.move(below.x, below.y, { steps: 4 });
     await page.mouse.up();
