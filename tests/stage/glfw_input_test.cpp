@@ -1,8 +1,8 @@
 // The desktop backend's decoding of GLFW's key, character, button and focus callbacks, called
 // on the hidden window as GLFW calls them: what it delivers, and that nothing stays held that
 // no release will come for.
-#include "glfw_seam.h"
 #include "core/seam/platform.h"
+#include "glfw_seam.h"
 #include "stage/events.h"
 #include "stage/input.h"
 #include "window_fixture.h"
