@@ -102,7 +102,7 @@ web_pass() {
     npm ci --no-audit --no-fund || return
   fi
   echo "== Web tests of $web_build"
-  SWARM_WEB_BUILD_DIR="$web_build" node --test --test-reporter=spec smoke.test.mjs swarm.test.mjs \
+  SWARM_WEB_BUILD_DIR="$web_build" node --test --test-reporter=spec smoke.test.mjs antialias.test.mjs swarm.test.mjs \
     phone.test.mjs site.test.mjs || return
   return "$packages_status"
 }

@@ -22,7 +22,13 @@ struct WebWindowState {
     bool contextLost = false;
     // The window the program asked for, in its own pixels, whatever the canvas's framebuffer.
     int width = 1, height = 1;
+    // The window was asked for multisampling (its settings' samples).
     bool antialias = false;
+    // What the context was made with: multisampled or not. WebGL fixes it with the context.
+    bool multisampled = false;
+    // The listener, after the app's, of each frame's update, where the context is matched to
+    // the style's antialiasing before the frame draws; 0 when none.
+    int matchListener = 0;
     // The canvas is the browser's full-screen element, or has asked to be.
     bool fullscreen = false;
 };

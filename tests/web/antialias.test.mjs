@@ -1,0 +1,152 @@
+// The page's WebGL context follows the sketch's antialiasing (tests/web/antialias): a sketch
+// that switches it off in its setup gets a context without samples, and one that switches it
+// on again later gets samples where the page multisamples at all (below two device pixels to
+// the CSS pixel). Each frame the browser calls is read back as it ends, from the canvas that
+// is on the page then: what the frame asked for (its text says whether antialiasing was on)
+// against the context that drew it, and the disc it drew, so that a frame shown without its
+// picture (a flash) is seen.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  buildDir, hex, launch, openPage, pressKeys, serve, waitForState, waitUntil,
+} from './harness.mjs';
+
+const folder = join(buildDir, 'tests', 'web', 'antialias');
+const background = 0xfdefc2;
+const disc = 0xbf2545;
+
+// Runs in the page before its scripts: once the program runs, a record of every frame it drew,
+// read as the frame's callback returns; and every state the page's status went through.
+function watchFrames() {
+  window.seen = [];
+  window.states = [];
+  new MutationObserver(() => window.states.push(document.body.dataset.state))
+    .observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request((time) => {
+    const start = performance.now();
+    callback(time);
+    const ms = performance.now() - start;
+    if (document.body.dataset.state !== 'running') return;
+    const canvas = document.getElementById('canvas');
+    const gl = canvas.getContext('webgl'); // the program's: the one the canvas was made with
+    const centre = new Uint8Array(4);
+    gl.readPixels(gl.drawingBufferWidth >> 1, gl.drawingBufferHeight >> 1, 1, 1, gl.RGBA,
+                  gl.UNSIGNED_BYTE, centre);
+    window.seen.push({
+      ms,
+      text: window.Module.stageBitmapText().text,
+      samples: gl.getParameter(gl.SAMPLES),
+      antialias: gl.getContextAttributes().antialias,
+      centre: (centre[0] << 16) | (centre[1] << 8) | centre[2],
+      canvases: document.querySelectorAll('canvas').length,
+    });
+    if (window.edgesWanted) {
+      window.edgesWanted = false;
+      window.edges = edgeColors(gl);
+    }
+  });
+  // The colours along the disc's edge in the framebuffer, as the frame drew it (the picture on
+  // screen is scaled by the browser where the framebuffer stops growing, which blends edges
+  // of its own): on a ring of pixels round the disc's, three either side.
+  function edgeColors(gl) {
+    const width = gl.drawingBufferWidth, height = gl.drawingBufferHeight;
+    const pixels = new Uint8Array(width * height * 4);
+    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    const colors = new Set();
+    const scale = width / 1280;
+    for (let turn = 0; turn < 720; ++turn) {
+      const angle = (turn * Math.PI) / 360;
+      for (let d = -3; d <= 3; ++d) {
+        const r = 200 * scale + d;
+        const x = Math.round(640 * scale + r * Math.cos(angle));
+        const y = Math.round(360 * scale + r * Math.sin(angle));
+        const i = (y * width + x) * 4;
+        colors.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+      }
+    }
+    return [...colors];
+  }
+}
+
+// The colours along the disc's edge as the next frame draws it.
+async function edgeColors(page) {
+  await page.evaluate(() => { window.edges = undefined; window.edgesWanted = true; });
+  await waitUntil(() => page.evaluate(() => window.edges !== undefined), 20_000, 50);
+  return new Set(await page.evaluate(() => window.edges));
+}
+
+const frames = (page) => page.evaluate(() => window.seen.length);
+
+// Presses `key` and waits until ten frames more have been drawn with the text it leads to.
+async function switchBy(page, key, text) {
+  const from = await frames(page);
+  await pressKeys(page, [key]);
+  const drawn = await waitUntil(() => page.evaluate((from, text) =>
+    window.seen.slice(from).filter((f) => f.text === text).length >= 10, from, text), 60_000);
+  assert.ok(drawn, `after ${key}, no frames with "${text}"`);
+}
+
+describe('the page\'s context and the sketch\'s antialiasing', () => {
+  let server;
+  let browser;
+  before(async () => {
+    assert.ok(existsSync(join(folder, 'swarm.js')), `no build of the antialiasing sketch in ${folder}`);
+    server = await serve(folder);
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  for (const [ratio, multisamples] of [[1, true], [1.5, true], [2, false], [3, false]]) {
+    test(`at ratio ${ratio}: none after setup, ${multisamples ? 'samples' : 'still none'} once the sketch turns it on`, async (t) => {
+      const { page, log } = await openPage(browser, server.url, { width: 1400, height: 900, deviceScaleFactor: ratio }, watchFrames);
+      await waitForState(page, 'running');
+      await waitUntil(async () => (await frames(page)) >= 10, 60_000);
+      const first = await page.evaluate(() => window.seen.at(-1));
+      assert.deepEqual([first.samples, first.antialias, first.text], [0, false, 'antialiasing off']);
+      assert.deepEqual([...await edgeColors(page)].sort().map(hex),
+                       [disc, background].sort().map(hex), 'edges drawn hard after setup');
+
+      await switchBy(page, 'a', 'antialiasing on'); // between frames, as a key comes
+      const edges = await edgeColors(page);
+      if (multisamples) {
+        assert.ok(edges.size > 4, `a smoothed edge has colours between the two: ${[...edges].map(hex)}`);
+      } else {
+        assert.equal(edges.size, 2, `edges stay hard: ${[...edges].map(hex)}`);
+      }
+      await switchBy(page, 'u', 'antialiasing off'); // in the sketch's update
+      await switchBy(page, 'u', 'antialiasing on');
+      // Toggled again and again, a frame apart or less: the last switch holds.
+      for (let i = 0; i < 15; ++i) await pressKeys(page, ['a', 'u']);
+      await switchBy(page, 'a', 'antialiasing off');
+
+      const seen = await page.evaluate(() => window.seen);
+      for (const [i, f] of seen.entries()) {
+        const on = f.text === 'antialiasing on';
+        const want = { samples: on && multisamples, antialias: on && multisamples, centre: disc, canvases: 1 };
+        const got = { samples: f.samples > 0, antialias: f.antialias, centre: f.centre, canvases: f.canvases };
+        assert.deepEqual(got, want, `frame ${i} of ${seen.length}, drawn with "${f.text.trim()}"`);
+      }
+      // One picture throughout: no second "Loading", no context lost on the way.
+      assert.deepEqual(await page.evaluate(() => window.states), ['loading', 'running']);
+      // Nor a word from the browser or stage of WebGL (too many contexts, say); the site's own
+      // files the sketch's folder lacks (the service worker, the icons) are not asked about, nor
+      // the stall that this test's own reading back causes.
+      assert.deepEqual(log.lines.filter((l) => l.type !== 'log' && /webgl|context|stage/i.test(l.text) &&
+                                        !/stall due to ReadPixels/.test(l.text)), []);
+      assert.deepEqual(log.errors, []);
+
+      // What a switch costs: the frames drawn by a context other than the frame before's.
+      const switches = seen.filter((f, i) => i > 0 && f.samples !== seen[i - 1].samples).map((f) => f.ms);
+      const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)] ?? NaN;
+      t.diagnostic(`ratio ${ratio}: ${switches.length} switches, frame with a switch ${median(switches).toFixed(1)} ms ` +
+                   `(median), without ${median(seen.map((f) => f.ms)).toFixed(1)} ms`);
+      await page.close();
+    });
+  }
+});
