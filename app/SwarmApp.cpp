@@ -178,7 +178,6 @@ void SwarmApp::makeBodiesToCome() {
 }
 
 void SwarmApp::replaceBodies(const std::vector<swarm::SceneBody>& bodies) {
-    pressed.clear();
     rects.clear();
     circles.clear();
     for (const swarm::SceneBody& saved : bodies) {

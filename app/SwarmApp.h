@@ -46,9 +46,9 @@ public:
     /// Makes every body pressed for now, past the limit of a step: for a benchmark that
     /// restores a saved swarm body by body before any step, never on the sketch's own path.
     void makeBodiesToCome();
-    /// Replaces every body (and every one pressed for) with those of a saved scene, made in
-    /// its order with its sizes and given its poses and motion: for the tests that draw a
-    /// saved scene (SwarmScene.h), never on the sketch's own path.
+    /// Replaces every body with those of a saved scene, made in its order with its sizes and
+    /// given its poses and motion: for the tests that draw a saved scene (SwarmScene.h), in
+    /// setup, never on the sketch's own path.
     void replaceBodies(const std::vector<swarm::SceneBody>& bodies);
 
 private:

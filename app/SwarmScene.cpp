@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <type_traits>
 
 namespace swarm {
@@ -33,17 +35,12 @@ bool saveScenes(const std::string& path, const std::vector<Scene>& scenes, std::
 }
 
 bool loadScenes(const std::string& path, std::vector<Scene>& scenes, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    std::string bytes;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        bytes.append(buffer, n);
-    }
-    std::fclose(file);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     return parseScenes(bytes, path, scenes, error);
 }
 

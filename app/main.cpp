@@ -27,19 +27,27 @@ namespace {
 // Module.swarmTestScene. The program's command line and manual stay as a user knows them:
 // no option is offered, and a launcher that passes arguments or files reaches nothing. Only
 // a test sets those variables, and the program reads them once, before its window opens.
-std::shared_ptr<stage::BaseApp> sketchToRun() {
+struct TestScene {
+    swarm::Scene scene;
+    float x = 0.0f, y = 0.0f;
+};
+
+/// The scene the environment asks for, read before the window opens; none when it asks for
+/// none. A scene asked for that cannot be had ends the program with one line.
+std::unique_ptr<TestScene> testSceneFromEnvironment() {
     const char* path = std::getenv("SWARM_TEST_SCENE");
     if (path == nullptr) {
-        return std::make_shared<SwarmApp>();
+        return nullptr;
     }
+    auto wanted = std::make_unique<TestScene>();
     std::vector<swarm::Scene> scenes;
     std::string error;
     const char* pointer = std::getenv("SWARM_TEST_POINTER");
-    float x = 0.0f, y = 0.0f;
-    if (pointer == nullptr || std::sscanf(pointer, "%f,%f", &x, &y) != 2) {
+    if (pointer == nullptr || std::sscanf(pointer, "%f,%f", &wanted->x, &wanted->y) != 2) {
         error = "SWARM_TEST_POINTER wants the pointer as x,y";
     } else if (swarm::loadScenes(path, scenes, error)) {
-        return std::make_shared<swarm::SceneApp>(scenes.front(), x, y);
+        wanted->scene = std::move(scenes.front());
+        return wanted;
     }
     std::fprintf(stderr, "swarm: SWARM_TEST_SCENE: %s\n", error.c_str());
     std::exit(1);
@@ -48,9 +56,9 @@ std::shared_ptr<stage::BaseApp> sketchToRun() {
 #ifdef __EMSCRIPTEN__
 std::string sceneBytes;
 
-// Module.swarmTestScene(bytes, x, y): the running sketch makes way for the scene's first of
-// the saved scenes in `bytes` (a Uint8Array), the pointer at (x, y); false, and an error
-// logged, when the bytes hold none.
+// Module.swarmTestScene(bytes, x, y): the running sketch makes way for the first of the saved
+// scenes in `bytes` (a Uint8Array), the pointer at (x, y); false, and an error logged, when
+// the bytes hold none.
 // clang-format off
 EM_JS(void, addTestSceneCall, (), {
     Module['swarmTestScene'] = function(bytes, x, y) {
@@ -66,7 +74,7 @@ EM_JS(void, addTestSceneCall, (), {
 
 #ifdef __EMSCRIPTEN__
 extern "C" EMSCRIPTEN_KEEPALIVE char* swarm_test_scene_buffer(int size) {
-    sceneBytes.assign(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    sceneBytes.assign(static_cast<std::size_t>(size), '\0'); // a Uint8Array's length
     return sceneBytes.data();
 }
 
@@ -83,7 +91,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int swarm_test_scene(float x, float y) {
 #endif
 
 int main() {
-    std::shared_ptr<stage::BaseApp> sketch = sketchToRun();
+    const std::unique_ptr<TestScene> testScene = testSceneFromEnvironment();
     stage::WindowSettings window;
     window.width = 1280;
     window.height = 720;
@@ -96,7 +104,12 @@ int main() {
     addTestSceneCall();
 #endif
     stage::setupOpenGL(window);
-    // The platform releases the sketch when the loop ends.
-    stage::runApp(std::move(sketch));
+    // The platform takes ownership and releases the sketch when the loop ends.
+    if (testScene) {
+        stage::runApp(std::make_shared<swarm::SceneApp>(std::move(testScene->scene), testScene->x,
+                                                        testScene->y));
+    } else {
+        stage::runApp(new SwarmApp());
+    }
     return 0;
 }

@@ -12,14 +12,21 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
 #ifndef SWARM_SCENE_PICTURE
 #error "SWARM_SCENE_PICTURE must name the scene's picture program"
+#endif
+#ifndef SWARM_BINARY
+#error "SWARM_BINARY must name the program"
 #endif
 
 namespace {
@@ -200,6 +207,71 @@ TEST(SavedScene, TheNativeProgramDrawsItsBodiesWhereTheSceneHasThem) {
         picture.countColor(swarm::textColor, digits.left, digits.top, digits.right, digits.bottom),
         0)
         << "no digits of the frame rate in the exempt box";
+}
+
+// The scenes' file: what is saved comes back bit for bit, in place of whatever the list held;
+// a file cut short, or of no scene, is refused whole.
+TEST(SavedScene, TheFileGivesBackWhatWasSavedAndRefusesAnyOther) {
+    TemporaryFolder folder;
+    const std::string path = folder.path + "/scenes.bin";
+    swarm::SceneBody circle{swarm::SceneBody::Circle, 12.5f, 0, 0, {1, 2}, 0.5f, {-3, 4}, 6};
+    swarm::SceneBody rect{swarm::SceneBody::Rect, 0, 8, 16, {20, 10}, -1, {0.25f, 0}, -0.5f};
+    const std::vector<swarm::Scene> saved = {{2, {circle, rect}}, {1, {rect}}};
+    std::string error;
+    ASSERT_TRUE(swarm::saveScenes(path, saved, error)) << error;
+    std::vector<swarm::Scene> loaded = {{1, {circle}}};
+    ASSERT_TRUE(swarm::loadScenes(path, loaded, error)) << error;
+    ASSERT_EQ(loaded.size(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(loaded[i].size, saved[i].size);
+        ASSERT_EQ(loaded[i].bodies.size(), saved[i].bodies.size());
+        EXPECT_EQ(std::memcmp(loaded[i].bodies.data(), saved[i].bodies.data(),
+                              saved[i].bodies.size() * sizeof(swarm::SceneBody)),
+                  0);
+    }
+
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const int none = 0;
+    for (const auto& [name, refused] : std::vector<std::pair<std::string, std::string>>{
+             {"cut short", bytes.substr(0, bytes.size() - 1)},
+             {"empty", ""},
+             {"of a scene of no bodies", std::string(reinterpret_cast<const char*>(&none), 4)}}) {
+        loaded = saved;
+        EXPECT_FALSE(swarm::parseScenes(refused, name, loaded, error)) << name;
+        EXPECT_TRUE(loaded.empty()) << name;
+        EXPECT_EQ(error, name + ": not a file of saved scenes");
+    }
+}
+
+// A scene asked for that cannot be had ends the program before any window, with one line.
+TEST(SavedScene, OneTheProgramCannotReadEndsItWithOneLineAndStatus1) {
+    TemporaryFolder folder;
+    const std::string garbage = folder.path + "/garbage.bin";
+    std::system(("printf 'not a scene' > '" + garbage + "'").c_str());
+    for (const auto& [scene, pointer, says] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {folder.path + "/missing.bin", "640,360", "missing.bin: No such file or directory"},
+             {garbage, "640,360", "garbage.bin: not a file of saved scenes"},
+             {garbage, "640", "SWARM_TEST_POINTER wants the pointer as x,y"}}) {
+        const std::string err = folder.path + "/err.txt";
+        const int status =
+            std::system(("env -u DISPLAY SWARM_TEST_SCENE='" + scene + "' SWARM_TEST_POINTER='" +
+                         pointer + "' " + SWARM_BINARY + " 2>'" + err + "'")
+                            .c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << scene << ": " << status;
+        std::ifstream in(err);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        ASSERT_EQ(lines.size(), 1u) << join(lines);
+        EXPECT_EQ(lines[0].rfind("swarm: SWARM_TEST_SCENE: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(says), std::string::npos) << lines[0];
+    }
 }
 
 // Grown twice, drawn twice: the same scene, and the program holds its picture still, so that

@@ -10,7 +10,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  buildDir, hex, launch, openPage, pressKeys, serve, waitForState, waitUntil,
+  buildDir, hex, launch, openPage, pressKeys, serve, touchAndHold, waitForState, waitUntil,
 } from './harness.mjs';
 
 const folder = join(buildDir, 'tests', 'web', 'antialias');
@@ -141,6 +141,19 @@ describe('the page\'s context and the sketch\'s antialiasing', () => {
                                         !/stall due to ReadPixels/.test(l.text)), []);
       assert.deepEqual(log.errors, []);
 
+      // The canvas on the page is the one the keys were typed at, and is watched as that was:
+      // laid out smaller by the page (its controls beside it, say) with no resize of the
+      // window, it gets a framebuffer of the pixels it covers.
+      assert.ok(await page.evaluate(() => document.activeElement === document.getElementById('canvas')),
+                'the focus did not move to the new canvas');
+      await page.evaluate(() => {
+        document.documentElement.style.setProperty('--canvas-width', '640px');
+        document.documentElement.style.setProperty('--canvas-height', '360px');
+      });
+      assert.ok(await waitUntil(() => page.evaluate((want) => document.getElementById('canvas').width === want,
+                                                    Math.round(640 * ratio)), 20_000),
+                `the framebuffer did not follow the canvas: ${await page.evaluate(() => document.getElementById('canvas').width)}`);
+
       // What a switch costs: the frames drawn by a context other than the frame before's.
       const switches = seen.filter((f, i) => i > 0 && f.samples !== seen[i - 1].samples).map((f) => f.ms);
       const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)] ?? NaN;
@@ -149,4 +162,66 @@ describe('the page\'s context and the sketch\'s antialiasing', () => {
       await page.close();
     });
   }
+
+  // The ratio is read before each frame too: a page zoomed or moved to a denser screen past two
+  // device pixels to the CSS pixel drops its samples, and gets them back below.
+  test('a ratio that crosses 2 while the sketch runs switches the samples off and on again', async () => {
+    const viewport = { width: 1400, height: 900, deviceScaleFactor: 1 };
+    const { page, log } = await openPage(browser, server.url, viewport, watchFrames);
+    await waitForState(page, 'running');
+    await switchBy(page, 'a', 'antialiasing on');
+    const samplesAt = async (ratio) => {
+      await page.setViewport({ ...viewport, deviceScaleFactor: ratio });
+      const from = await frames(page);
+      assert.ok(await waitUntil(() => page.evaluate((from) => window.seen.length > from + 10, from), 60_000));
+      return page.evaluate(() => window.seen.at(-1).samples);
+    };
+    assert.equal(await samplesAt(2), 0, 'at ratio 2');
+    assert.ok(await samplesAt(1) > 0, 'back at ratio 1');
+    assert.deepEqual(await page.evaluate(() => window.states), ['loading', 'running']);
+    assert.deepEqual(log.errors, []);
+    await page.close();
+  });
+
+  // A browser may refuse a context: the old canvas stays, with its context and its picture,
+  // said once, and the same context is not asked for again at every frame.
+  test('a context the browser refuses leaves the canvas as it was, said once', async () => {
+    const refuseAfterTheFirst = () => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      let made = 0;
+      HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+        return attributes && ++made > 1 ? null : get.call(this, type, attributes);
+      };
+    };
+    const { page, log } = await openPage(browser, server.url, { width: 1400, height: 900, deviceScaleFactor: 1 },
+                                         `(${watchFrames})(); (${refuseAfterTheFirst})();`);
+    await waitForState(page, 'running');
+    // Made with the window's samples before setup turned antialiasing off: kept so.
+    await switchBy(page, 'a', 'antialiasing on');
+    await switchBy(page, 'a', 'antialiasing off');
+    const seen = await page.evaluate(() => window.seen);
+    assert.ok(seen.every((f) => f.samples > 0 && f.centre === disc && f.canvases === 1), JSON.stringify(seen.at(-1)));
+    const said = log.lines.filter((l) => /WebGL context/.test(l.text));
+    assert.equal(said.length, 1, JSON.stringify(said));
+    assert.match(said[0].text, /the browser gave no WebGL context without multisampling; edges stay smoothed$/);
+    assert.deepEqual(log.errors, []);
+    await page.close();
+  });
+
+  // A finger's moves and lifting stay with the element it touched: the switch waits until it
+  // is lifted, then comes at the next frame.
+  test('a finger on the canvas holds the switch until it is lifted', async () => {
+    const { page, log } = await openPage(browser, server.url, { width: 1400, height: 900, deviceScaleFactor: 1, hasTouch: true }, watchFrames);
+    await waitForState(page, 'running');
+    const lift = await touchAndHold(page, 640, 360);
+    await switchBy(page, 'a', 'antialiasing on');
+    const held = await page.evaluate(() => window.seen.at(-1));
+    assert.deepEqual([held.samples, held.text], [0, 'antialiasing on'], 'switched under the finger');
+    await lift();
+    const from = await frames(page);
+    assert.ok(await waitUntil(() => page.evaluate((from) => window.seen.length > from + 10, from), 60_000));
+    assert.ok(await page.evaluate(() => window.seen.at(-1).samples) > 0, 'not switched once the finger is lifted');
+    assert.deepEqual(log.errors, []);
+    await page.close();
+  });
 });

@@ -44,6 +44,10 @@ describe('a saved scene on the page', () => {
 
     const { page, log } = await openPage(session.browser, session.server.url, { width: 1400, height: 900, deviceScaleFactor: 1 });
     await waitForState(page, 'running');
+    // Bytes of no scene change nothing but a line in the console.
+    assert.equal(await page.evaluate(() => Module.swarmTestScene(new Uint8Array([1, 2, 3]), 640, 360)), false);
+    assert.ok(log.lines.some((l) => l.type === 'error' && /Module.swarmTestScene: not a file of saved scenes/.test(l.text)),
+              JSON.stringify(log.lines));
     assert.ok(await page.evaluate((bytes) => Module.swarmTestScene(new Uint8Array(bytes), 640, 360), scene));
     // The scene's frame, held: the overlay counts its bodies, and frames go on being drawn.
     const frames = await page.evaluate(() => window.framesRun);

@@ -26,6 +26,9 @@ struct WebWindowState {
     bool antialias = false;
     // What the context was made with: multisampled or not. WebGL fixes it with the context.
     bool multisampled = false;
+    // The multisampling (1) or its absence (0) that the browser last refused a context for,
+    // not asked for again until the other is; -1 for none.
+    int refused = -1;
     // The listener, after the app's, of each frame's update, where the context is matched to
     // the style's antialiasing before the frame draws; 0 when none.
     int matchListener = 0;

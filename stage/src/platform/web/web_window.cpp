@@ -97,14 +97,14 @@ EM_JS(void, exchangeCanvas, (bool back), {
 });
 // clang-format on
 
-// The new canvas stays; the old one's context, which Emscripten has let go of, gives its
-// memory back now rather than whenever the page is collected.
+// The new canvas stays; the old one's context (Emscripten's record of it, `handle`, still
+// there) gives its memory back now rather than whenever the page is collected. Its loss is
+// told to no one: the canvas is off the page, and Emscripten lets go of it next.
 // clang-format off
-EM_JS(void, commitCanvas, (), {
-    const old = Module['stageReplacedCanvas'];
+EM_JS(void, commitCanvas, (int handle), {
     delete Module['stageReplacedCanvas'];
-    const gl = old && old.getContext('webgl');
-    const lose = gl && gl.getExtension('WEBGL_lose_context');
+    const record = GL.contexts[handle];
+    const lose = record && record.GLctx.getExtension('WEBGL_lose_context');
     if (lose) {
         lose.loseContext();
     }
@@ -211,8 +211,8 @@ bool wantsMultisampling() {
     return state().antialias && getAntiAliasing() && !dense;
 }
 
-int makeContext() {
-    state().multisampled = wantsMultisampling();
+// The canvas's context as stage draws with it, multisampled or not.
+int makeContext(bool multisampled) {
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.majorVersion = 1;
@@ -221,13 +221,21 @@ int makeContext() {
     attributes.alpha = EM_FALSE;
     attributes.depth = EM_TRUE;
     attributes.stencil = EM_FALSE;
-    attributes.antialias = state().multisampled ? EM_TRUE : EM_FALSE;
+    attributes.antialias = multisampled ? EM_TRUE : EM_FALSE;
     attributes.premultipliedAlpha = EM_TRUE;
     attributes.preserveDrawingBuffer = EM_FALSE;
     // A software rasteriser (no GPU) still draws the page.
     attributes.failIfMajorPerformanceCaveat = EM_FALSE;
     attributes.enableExtensionsByDefault = EM_TRUE;
     return emscripten_webgl_create_context(canvasTarget, &attributes);
+}
+
+// A context as the style and the ratio ask now, recorded so; a refusal before is forgotten.
+int makeMatchingContext() {
+    WebWindowState& web = state();
+    web.multisampled = wantsMultisampling();
+    web.refused = -1;
+    return makeContext(web.multisampled);
 }
 
 void listenToContext();
@@ -252,7 +260,7 @@ EM_BOOL onContextRestored(int, const void*, void*) {
         emscripten_webgl_destroy_context(web.context); // also drops the canvas's listeners
         web.context = 0;
     }
-    web.context = makeContext();
+    web.context = makeMatchingContext();
     if (web.context <= 0) {
         web.context = 0;
         log(LogLevel::Error, "the browser gave the WebGL context back, but it cannot be used");
@@ -283,29 +291,33 @@ void listenToContext() {
 // ends, it switches.
 void matchMultisampling() {
     WebWindowState& web = state();
-    if (web.context == 0 || web.contextLost || web.multisampled == wantsMultisampling() ||
-        canvasItselfFullscreen() || context().backend.webInput.finger >= 0) {
+    const bool wanted = wantsMultisampling();
+    if (web.context == 0 || web.contextLost || wanted == web.multisampled ||
+        web.refused == (wanted ? 1 : 0) || canvasItselfFullscreen() ||
+        context().backend.webInput.finger >= 0) {
         return;
     }
     const int old = web.context;
     exchangeCanvas(false);
-    const int handle = makeContext();
+    const int handle = makeContext(wanted);
     if (handle <= 0) {
         exchangeCanvas(true); // the old one goes back, with its context
-        // The request stands as made: asked again every frame, a refusal would be again.
-        log(LogLevel::Warning, web.multisampled
-                                   ? "the browser gave no multisampled WebGL context; edges "
-                                     "stay as they are"
-                                   : "the browser gave no WebGL context without "
-                                     "multisampling; edges stay smoothed");
+        // Not asked again, every frame, until the style asks for the other again.
+        web.refused = wanted ? 1 : 0;
+        log(LogLevel::Warning, wanted ? "the browser gave no multisampled WebGL context; edges "
+                                        "stay hard"
+                                      : "the browser gave no WebGL context without "
+                                        "multisampling; edges stay smoothed");
         return;
     }
+    web.multisampled = wanted;
+    web.refused = -1;
     // The objects of the old context go with it, released while it is current; the new one
     // gets them again as a context given back does, its view included.
     emscripten_webgl_make_context_current(old);
     contextLost();
+    commitCanvas(old);
     emscripten_webgl_destroy_context(old); // also drops the old canvas's listeners
-    commitCanvas();
     web.context = handle;
     emscripten_webgl_make_context_current(handle);
     listenToContext();
@@ -357,7 +369,7 @@ bool openWindow(const WindowSettings& settings, View& view, std::string* error) 
     emscripten_set_canvas_element_size(canvasTarget, web.width, web.height);
     view = canvasView();
     sizeCanvas(view);
-    const int handle = makeContext();
+    const int handle = makeMatchingContext();
     if (handle <= 0) {
         *error = "no WebGL: the browser gave the page no WebGL context to draw with";
         showPageStatus("no-webgl");
