@@ -247,6 +247,34 @@ TEST(SavedScene, TheFileGivesBackWhatWasSavedAndRefusesAnyOther) {
     }
 }
 
+// The sketch gets the scene as saved, body by body in its order: each one's size, pose and
+// motion (which a benchmark that restores a scene steps on from), and none of setup's.
+TEST(SavedScene, TheSketchTakesEveryBodyAsSaved) {
+    const swarm::Scene scene = {
+        3,
+        {{swarm::SceneBody::Circle, 12.5f, 0, 0, {20, 10}, 0.5f, {-3, 4}, 6},
+         {swarm::SceneBody::Rect, 0, 8, 16, {21, 11}, -1, {0.25f, 0}, -0.5f},
+         {swarm::SceneBody::Circle, 18, 0, 0, {22, 12}, 2, {1, -1}, 0.125f}}};
+    swarm::SceneApp app(scene, 640, 360);
+    app.setup();
+    ASSERT_EQ(app.getCircles().size(), 2u);
+    ASSERT_EQ(app.getRects().size(), 1u);
+    const b2Body* bodies[] = {app.getCircles()[0]->getBody(), app.getRects()[0]->getBody(),
+                              app.getCircles()[1]->getBody()};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const swarm::SceneBody& saved = scene.bodies[i];
+        EXPECT_EQ(bodies[i]->GetPosition(), saved.position) << i;
+        EXPECT_EQ(bodies[i]->GetAngle(), saved.angle) << i;
+        EXPECT_EQ(bodies[i]->GetLinearVelocity(), saved.velocity) << i;
+        EXPECT_EQ(bodies[i]->GetAngularVelocity(), saved.angularVelocity) << i;
+        EXPECT_TRUE(bodies[i]->IsAwake()) << i;
+    }
+    EXPECT_EQ(app.getCircles()[0]->getRadius(), 12.5f);
+    EXPECT_EQ(app.getCircles()[1]->getRadius(), 18.0f);
+    EXPECT_EQ(app.getRects()[0]->getWidth(), 8.0f);
+    EXPECT_EQ(app.getRects()[0]->getHeight(), 16.0f);
+}
+
 // A scene asked for that cannot be had ends the program before any window, with one line.
 TEST(SavedScene, OneTheProgramCannotReadEndsItWithOneLineAndStatus1) {
     TemporaryFolder folder;

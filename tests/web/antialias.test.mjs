@@ -184,29 +184,41 @@ describe('the page\'s context and the sketch\'s antialiasing', () => {
   });
 
   // A browser may refuse a context: the old canvas stays, with its context and its picture,
-  // said once, and the same context is not asked for again at every frame.
-  test('a context the browser refuses leaves the canvas as it was, said once', async () => {
-    const refuseAfterTheFirst = () => {
-      const get = HTMLCanvasElement.prototype.getContext;
-      let made = 0;
-      HTMLCanvasElement.prototype.getContext = function (type, attributes) {
-        return attributes && ++made > 1 ? null : get.call(this, type, attributes);
+  // said once, and the same context is not asked for again at every frame, nor when the
+  // sketch asks for it again later. The window's first context is always given; then every
+  // one without samples, or every one with them, is refused.
+  for (const [refused, keys, samples, said] of [
+    ['without samples', ['a', 'a'], true, /no WebGL context without multisampling; edges stay smoothed$/],
+    ['with samples', ['a', 'a', 'a'], false, /no multisampled WebGL context; edges stay hard$/],
+  ]) {
+    test(`a context ${refused} that the browser refuses leaves the canvas as it was, said once`, async () => {
+      const refuse = (antialias) => {
+        const get = HTMLCanvasElement.prototype.getContext;
+        let made = 0;
+        HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+          const first = attributes && ++made === 1;
+          return attributes && !first && attributes.antialias === antialias ? null : get.call(this, type, attributes);
+        };
       };
-    };
-    const { page, log } = await openPage(browser, server.url, { width: 1400, height: 900, deviceScaleFactor: 1 },
-                                         `(${watchFrames})(); (${refuseAfterTheFirst})();`);
-    await waitForState(page, 'running');
-    // Made with the window's samples before setup turned antialiasing off: kept so.
-    await switchBy(page, 'a', 'antialiasing on');
-    await switchBy(page, 'a', 'antialiasing off');
-    const seen = await page.evaluate(() => window.seen);
-    assert.ok(seen.every((f) => f.samples > 0 && f.centre === disc && f.canvases === 1), JSON.stringify(seen.at(-1)));
-    const said = log.lines.filter((l) => /WebGL context/.test(l.text));
-    assert.equal(said.length, 1, JSON.stringify(said));
-    assert.match(said[0].text, /the browser gave no WebGL context without multisampling; edges stay smoothed$/);
-    assert.deepEqual(log.errors, []);
-    await page.close();
-  });
+      const { page, log } = await openPage(browser, server.url, { width: 1400, height: 900, deviceScaleFactor: 1 },
+                                           `(${watchFrames})(); (${refuse})(${refused === 'with samples'});`);
+      await waitForState(page, 'running');
+      for (const [i, key] of keys.entries()) {
+        await switchBy(page, key, i % 2 ? 'antialiasing off' : 'antialiasing on');
+      }
+      const seen = await page.evaluate(() => window.seen);
+      // Setup's switch away from the window's samples is refused, or given and the sketch's
+      // switch back to them refused: either way one multisampling throughout from then on.
+      const after = seen.slice(-30);
+      assert.ok(after.every((f) => (f.samples > 0) === samples && f.centre === disc && f.canvases === 1),
+                JSON.stringify(after.at(-1)));
+      const lines = log.lines.filter((l) => /WebGL context/.test(l.text));
+      assert.equal(lines.length, 1, JSON.stringify(lines));
+      assert.match(lines[0].text, said);
+      assert.deepEqual(log.errors, []);
+      await page.close();
+    });
+  }
 
   // A finger's moves and lifting stay with the element it touched: the switch waits until it
   // is lifted, then comes at the next frame.
