@@ -1,5 +1,6 @@
 #include "SwarmApp.h"
 
+#include "SwarmScene.h"
 #include "SwarmSettings.h"
 #include "stage/frame_rate.h"
 #include "stage/graphics.h"
@@ -173,6 +174,20 @@ void SwarmApp::makePressed() {
 void SwarmApp::makeBodiesToCome() {
     for (; !pressed.empty(); pressed.pop_front()) {
         make(pressed.front());
+    }
+}
+
+void SwarmApp::replaceBodies(const std::vector<swarm::SceneBody>& bodies) {
+    rects.clear();
+    circles.clear();
+    for (const swarm::SceneBody& saved : bodies) {
+        if (saved.kind == swarm::SceneBody::Circle) {
+            addCircle(0.0f, 0.0f, saved.radius);
+            swarm::placeBody(*circles.back()->getBody(), saved);
+        } else {
+            addRect(0.0f, 0.0f, saved.width, saved.height);
+            swarm::placeBody(*rects.back()->getBody(), saved);
+        }
     }
 }
 

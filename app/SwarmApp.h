@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace swarm {
+struct SceneBody; // SwarmScene.h
+}
+
 class SwarmApp : public stage::BaseApp {
 public:
     ~SwarmApp() override = default;
@@ -42,6 +46,10 @@ public:
     /// Makes every body pressed for now, past the limit of a step: for a benchmark that
     /// restores a saved swarm body by body before any step, never on the sketch's own path.
     void makeBodiesToCome();
+    /// Replaces every body with those of a saved scene, made in its order with its sizes and
+    /// given its poses and motion: for the tests that draw a saved scene (SwarmScene.h), in
+    /// setup, never on the sketch's own path.
+    void replaceBodies(const std::vector<swarm::SceneBody>& bodies);
 
 private:
     void addCircle(float x, float y, float radius);

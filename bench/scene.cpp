@@ -75,13 +75,6 @@ void save(const b2Body& body, BodyState& state) {
 }
 #endif
 
-void load(b2Body& body, const BodyState& state) {
-    body.SetTransform(state.position, state.angle);
-    body.SetLinearVelocity(state.velocity);
-    body.SetAngularVelocity(state.angularVelocity);
-    body.SetAwake(true);
-}
-
 #ifndef _WIN32
 Snapshot capture(const SwarmApp& app) {
     Snapshot s;
@@ -245,58 +238,6 @@ bool growFrom(const Snapshot& from, int size, Snapshot& out) {
 }
 #endif
 
-bool saveScenes(const std::string& path, const std::vector<Snapshot>& scenes, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = true;
-    for (const Snapshot& s : scenes) {
-        ok = ok && std::fwrite(&s.size, sizeof s.size, 1, file) == 1 &&
-             std::fwrite(s.bodies.data(), sizeof(BodyState), s.bodies.size(), file) ==
-                 s.bodies.size();
-    }
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        error = path + ": could not be written";
-    }
-    return ok;
-}
-
-bool loadScenes(const std::string& path, std::vector<Snapshot>& scenes, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    scenes.clear();
-    Snapshot s;
-    while (std::fread(&s.size, sizeof s.size, 1, file) == 1) {
-        s.bodies.resize(static_cast<std::size_t>(std::max(0, s.size)));
-        if (std::fread(s.bodies.data(), sizeof(BodyState), s.bodies.size(), file) !=
-            s.bodies.size()) {
-            break;
-        }
-        scenes.push_back(s);
-    }
-    const bool whole = std::feof(file) && !scenes.empty();
-    std::fclose(file);
-    if (!whole) {
-        error = path + ": not a file of saved scenes";
-    }
-    return whole;
-}
-
-const Snapshot* findScene(const std::vector<Snapshot>& scenes, int size) {
-    for (const Snapshot& s : scenes) {
-        if (s.size == size) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
-
 std::shared_ptr<SwarmApp> startSketch() {
     stage::resetInput();
     stage::seedRandom(seed);
@@ -325,11 +266,11 @@ std::shared_ptr<SwarmApp> restoreSketch(const Snapshot& snapshot) {
             const BodyState& b = snapshot.bodies[i];
             if (kind == BodyState::Circle) {
                 same = same && b.kind == kind && circles[k]->getRadius() == b.radius;
-                load(*circles[k]->getBody(), b);
+                swarm::placeBody(*circles[k]->getBody(), b);
             } else {
                 same = same && b.kind == kind && rects[k]->getWidth() == b.width &&
                        rects[k]->getHeight() == b.height;
-                load(*rects[k]->getBody(), b);
+                swarm::placeBody(*rects[k]->getBody(), b);
             }
         });
     return same ? app : nullptr;
@@ -368,7 +309,7 @@ RawScene::RawScene(const Snapshot& snapshot) : world(new b2World(b2Vec2(0.0f, 0.
         bodies.push_back(body);
     }
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        load(*bodies[i], snapshot.bodies[i]);
+        swarm::placeBody(*bodies[i], snapshot.bodies[i]);
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "SwarmApp.h"
+#include "SwarmScene.h"
 
 #include <box2d/b2_math.h>
 #include <memory>
@@ -17,23 +18,10 @@ namespace bench {
 constexpr float pointerX = 640.0f;
 constexpr float pointerY = 360.0f;
 
-struct BodyState {
-    enum Kind : int { Circle = 0, Rect = 1 };
-    Kind kind;
-    float radius; // circles, pixels
-    float width;  // rectangles, pixels
-    float height;
-    b2Vec2 position; // metres
-    float angle;     // radians
-    b2Vec2 velocity;
-    float angularVelocity;
-};
-
-/// Every body of one settled swarm, in creation order.
-struct Snapshot {
-    int size = 0;
-    std::vector<BodyState> bodies;
-};
+/// A body of a settled swarm and every body of one, in creation order: the program's own
+/// format for saved scenes (SwarmScene.h), which the tests that draw a saved scene read too.
+using BodyState = swarm::SceneBody;
+using Snapshot = swarm::Scene;
 
 // Growing needs fork() and is the native build's: the Windows build only restores the scenes
 // the native one saved.
@@ -49,14 +37,11 @@ bool growScenes(const std::vector<int>& sizes, std::vector<Snapshot>& out, std::
 /// sizes picked once the measuring has begun; false when the scene does not restore.
 bool growFrom(const Snapshot& from, int size, Snapshot& out);
 
-/// Writes the snapshots to a file (each one's size, then its bodies as bytes), so that the web
-/// build's benchmark, under Node.js, starts from the scenes this one grew. BodyState holds
-/// 32-bit fields only, so both builds lay it out alike.
-bool saveScenes(const std::string& path, const std::vector<Snapshot>& scenes, std::string& error);
-/// Reads what saveScenes wrote.
-bool loadScenes(const std::string& path, std::vector<Snapshot>& scenes, std::string& error);
-/// The scene of `size` bodies among `scenes`; null when there is none.
-const Snapshot* findScene(const std::vector<Snapshot>& scenes, int size);
+/// The snapshots in a file (each one's size, then its bodies as bytes), so that the web and
+/// Windows builds' benchmarks start from the scenes this one grew.
+using swarm::findScene;
+using swarm::loadScenes;
+using swarm::saveScenes;
 
 /// A fresh sketch set up with the run's fixed seed, the pointer at (0, 0) as before the
 /// first mouse event; it is the platform's running app.

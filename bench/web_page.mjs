@@ -15,7 +15,11 @@
 //   --busy=N        N busy loops (processes that only spin) run beside the browser for the
 //                   whole run, on the processors this one may use: a loaded machine made on
 //                   purpose. Under `taskset -c 0-3` they and the browser share those four;
-//   --no-largest    skips the largest N.
+//   --no-largest    skips the largest N;
+//   --native=FILE   the native build's swarm-bench, run just before the largest N's search
+//                   (its frame cases alone, three repetitions) for the native program's
+//                   largest N in the same run, beside the busy loops if any. It needs a
+//                   display, as swarm-bench does.
 //
 // The loads take turns through the viewports (and the builds), so that a busy moment of the
 // machine falls on one load of each rather than on one viewport. The figures, medians over the
@@ -39,7 +43,7 @@
 // second over the sampling); then the size halfway between the largest that holds and the
 // smallest that does not, in tens of bodies, until the two are at most 50 bodies apart. Each
 // size is a page of its own, grown from setup.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -52,6 +56,7 @@ const { values: options } = parseArgs({
     before: { type: 'string' },
     busy: { type: 'string', default: '0' },
     'no-largest': { type: 'boolean', default: false },
+    native: { type: 'string' },
   },
 });
 const runs = Number(options.loads);
@@ -307,6 +312,20 @@ function largestSearch() {
   };
 }
 
+// The native program's largest N, as swarm-bench finds it: the largest whose frame (update and
+// draw, medians) fits in 16.7 ms, to within 50 bodies. Its line as it prints it, and the N.
+function measureNativeLargest(program) {
+  console.error('web_page: the native largest N (swarm-bench)...');
+  const run = spawnSync(program, ['--benchmark_filter=^(Update|Draw)/', '--benchmark_repetitions=3'],
+                        { encoding: 'utf8', maxBuffer: 64 << 20 });
+  const line = /^largest N that fits the budget: .*$/m.exec(run.stdout ?? '')?.[0];
+  if (run.status !== 0 || !line) {
+    return { line: `swarm-bench did not say (status ${run.status}): ${(run.stderr ?? '').trim().split('\n').at(-1)}` };
+  }
+  return { line, fit: Number(/: (\d+)/.exec(line)[1]) };
+}
+let nativeLargest;
+
 const servers = new Map();
 for (const build of builds) servers.set(build.name, await serve(build.dir));
 const browser = await launch();
@@ -324,6 +343,7 @@ try {
     }
     loadAverages.push(load());
   }
+  if (options.native && !options['no-largest']) nativeLargest = measureNativeLargest(options.native);
   // The builds' searches take turns, a size at a time.
   for (let progress = !options['no-largest']; progress;) {
     progress = false;
@@ -402,6 +422,11 @@ if (!options['no-largest']) {
     const what = fit === 0 ? 'none: not even setup\'s 200 bodies'
                            : `${fit} bodies (${miss} do not)`;
     console.log(`  ${several ? `${b.name}: ` : ''}${what}; fps at each size measured: ${sizes}`);
+    if (nativeLargest?.fit && fit) {
+      console.log(`    against the native program's: x${(fit / nativeLargest.fit).toFixed(2)} ` +
+                  `(goal: within 10 %)`);
+    }
   }
+  if (nativeLargest) console.log(`  the native program, in the same run (swarm-bench): ${nativeLargest.line}`);
 }
 console.log(`\nLoad average (1, 5, 15 min) at the start, after each round and at the end: ${loadAverages.join(' | ')}`);

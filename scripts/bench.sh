@@ -10,7 +10,8 @@
 # bench/web_page.mjs measures the site's page in headless Chromium (download size, then at two
 # phone and three desktop viewports the framebuffer and its samples, time to the first frame,
 # frame rate and draw time at 200 and 1,000 bodies, and the largest N the desktop holds at
-# 60 fps). The web build goes to build-web/ (SWARM_WEB_BUILD_DIR).
+# 60 fps, beside the native program's measured just before it by swarm-bench). The web build
+# goes to build-web/ (SWARM_WEB_BUILD_DIR).
 #
 # --windows instead: swarm-platform-bench's Update/N and Draw/N of the native build and of the
 # Windows build (scripts/windows.sh, build-windows/) under Wine, on the same scenes (the native
@@ -101,4 +102,4 @@ cd "$root/browser"
 if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
   npm ci --no-audit --no-fund
 fi
-SWARM_WEB_BUILD_DIR="$web_build" node "$root/bench/web_page.mjs"
+SWARM_WEB_BUILD_DIR="$web_build" node "$root/bench/web_page.mjs" --native="$build/bench/swarm-bench"

@@ -112,8 +112,11 @@ web_pass() {
   fi
   cd "$root/tests/web" || return
   echo "== Web tests of $web_build"
-  SWARM_WEB_BUILD_DIR="$web_build" node --test --test-reporter=spec smoke.test.mjs swarm.test.mjs \
-    phone.test.mjs site.test.mjs || return
+  # The page's picture of a saved scene is held against the native program's, which the plain
+  # build draws (tests/picture).
+  SWARM_WEB_BUILD_DIR="$web_build" SWARM_NATIVE_BUILD_DIR="$build" node --test \
+    --test-reporter=spec smoke.test.mjs antialias.test.mjs swarm.test.mjs phone.test.mjs \
+    site.test.mjs picture.test.mjs || return
   return "$packages_status"
 }
 echo "== Web build in $web_build"

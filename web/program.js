@@ -2,7 +2,11 @@
 // swarm.wasm, built by Emscripten), what the program gives the page, and the program's
 // loading. What the program (C++ through EM_ASM/EM_JS) may use:
 //
-//   Module.canvas                 the canvas it draws on.
+//   Module.canvas                 the canvas it draws on. WebGL fixes multisampling when a
+//     context is made, so when the sketch's antialiasing changes, the program puts a copy of the
+//     canvas (the same id, size and attributes) in its place with a context that matches, and
+//     Module.canvas is the copy: the page looks the canvas up, and listens to its events where
+//     they pass, rather than holding the element.
 //   Module.stageStatus(state[, detail])  the status line's state (status.js): 'running' once
 //     the first frame is drawn, 'ended' once the loop has stopped and the world is released,
 //     'no-webgl', or 'error' with what stopped it ('out-of-memory' where it says the memory
@@ -19,7 +23,11 @@
 //     beside a canvas too small to read);
 //   Module.stageWindowSize()      [width, height] of the program's window;
 //   Module.stageSetLogLevel(level)  stage's threshold, 0 verbose;
-//   Module.stageLastDrawMs()      the last frame's draw, in ms (the page's benchmark).
+//   Module.stageLastDrawMs()      the last frame's draw, in ms (the page's benchmark);
+//   Module.swarmTestScene(bytes, x, y)  the sketch's (app/main.cpp), for the picture tests
+//     only: the running sketch makes way for the first scene of a file swarm-bench saved,
+//     held still with the pointer at (x, y); false, with a line on the console, for bytes of
+//     no scene.
 // A further hook for tests or benchmarks is added by the program the same way, and named here.
 //
 // The page itself sets 'context-lost' and 'context-restored' from the canvas's own events (and
@@ -57,11 +65,16 @@ export function start({ tag, say, heard }) {
     report(state);
   };
 
-  canvas.addEventListener('webglcontextlost', (event) => {
+  // The canvas's own, whichever canvas is the program's now (Module.canvas): the program puts
+  // a new one in its place when the sketch's antialiasing changes.
+  const ofCanvas = (listener) => (event) => {
+    if (event.target === window.Module.canvas) listener(event);
+  };
+  document.addEventListener('webglcontextlost', ofCanvas((event) => {
     event.preventDefault(); // without it the browser never restores the context
     report('context-lost');
-  });
-  canvas.addEventListener('webglcontextrestored', () => report('context-restored'));
+  }), true);
+  document.addEventListener('webglcontextrestored', ofCanvas(() => report('context-restored')), true);
   window.addEventListener('error', (event) => report('error', event.message));
   window.addEventListener('unhandledrejection', (event) => report('error', String(event.reason)));
 

@@ -25,6 +25,9 @@ TEST(Bench, RestoresAGrownSwarmAndTimesIt) {
     EXPECT_EQ(describeStatus(*status), "exit status 0") << run.errors();
     EXPECT_NE(run.output().find("Update/400/"), std::string::npos) << run.output();
     EXPECT_EQ(run.output().find("ERROR OCCURRED"), std::string::npos) << run.output();
+    // The sketch restored and the bare engine's copy of the scene are the same swarm: both
+    // given the saved poses, both stepping them alike.
+    EXPECT_NE(run.output().find("frames at N = 200: yes"), std::string::npos) << run.output();
 }
 
 TEST(BenchWithoutADisplay, EndsWithTheReasonAndStatus1) {

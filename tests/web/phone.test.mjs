@@ -84,14 +84,14 @@ describe('the swarm at every size', () => {
     }
   });
 
-  // Multisampling fills four samples for each framebuffer pixel, on the CPU where WebGL is
-  // drawn in software; from two device pixels to the CSS pixel edges are sharp without it.
-  // And past two framebuffer pixels to the window's (2560 x 1440) the framebuffer stops
-  // growing, the browser scaling the picture the rest of the way. At 1.5, a laptop's screen
-  // or a zoomed page, it keeps its samples.
-  test('the context multisamples only below two device pixels to the CSS pixel, and the framebuffer stops at 2560 x 1440', async () => {
+  // The sketch switches antialiasing off in its setup, and the page's context follows it at
+  // every ratio: no samples, edges drawn hard as on the desktop (a context made with samples
+  // and kept would smooth every edge below a ratio of 2). And past two framebuffer pixels to
+  // the window's (2560 x 1440) the framebuffer stops growing, the browser scaling the
+  // picture the rest of the way.
+  test('after the sketch\'s setup the context has no samples at any ratio, and the framebuffer stops at 2560 x 1440', async () => {
     for (const [ratio, samples, framebuffer] of [
-      [1, 4, [1280, 720]], [1.5, 4, [1920, 1080]], [2, 0, [2560, 1440]], [3, 0, [2560, 1440]],
+      [1, 0, [1280, 720]], [1.5, 0, [1920, 1080]], [2, 0, [2560, 1440]], [3, 0, [2560, 1440]],
       [5, 0, [2560, 1440]],
     ]) {
       const { page, log } = await openSwarm({ ...desktop, deviceScaleFactor: ratio }, { readable: false });

@@ -2,6 +2,7 @@
 // from outside as the desktop's end-to-end tests watch the Linux one: xdotool for the pointer
 // and keys, the window's pixels for everything it shows. Where Wine differs from a real
 // Windows desktop the test says so.
+#include "compare.h"
 #include "ring.h"
 #include "windows_build.h"
 #include "wine_slot.h"
@@ -20,6 +21,9 @@
 #include <thread>
 #include <unistd.h>
 
+#ifndef SWARM_SCENE_PICTURE
+#error "SWARM_SCENE_PICTURE must name the program that draws the saved scene natively"
+#endif
 #ifndef SWARM_WINE_SLOTS_DIR
 #error "SWARM_WINE_SLOTS_DIR must name the folder of the Wine prefixes"
 #endif
@@ -247,6 +251,27 @@ TEST_F(WindowsProgram, BodiesRingThePointerAt200AndAt300WhileAButtonIsHeld) {
     EXPECT_TRUE(ringFollowsTheButton(
         ring, px, py, [&](bool held) { held ? run->pressButton(1) : run->releaseButton(1); },
         Seconds(30)));
+}
+
+// One saved scene drawn by swarm.exe and by the native program (tests/picture), each told of
+// it by SWARM_TEST_SCENE: Wine draws through the machine's own Mesa, so the pictures may
+// differ only where the same rasteriser was handed other vertices, at an edge.
+TEST_F(WindowsProgram, DrawsASavedSceneAsTheNativeProgramDoes) {
+    const std::string folder = SWARM_PICTURE_DIR;
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && " + SWARM_SCENE_PICTURE + " '" + folder +
+                           "' >/dev/null")
+                              .c_str()),
+              0);
+    ::setenv("SWARM_TEST_SCENE", windowsPath(folder + "/scene.bin").c_str(), 1);
+    ::setenv("SWARM_TEST_POINTER", "640,360", 1);
+    start();
+    const Picture native = readPicture(folder + "/native.png");
+    const PictureComparison c = comparePictures(native, capture(), swarmPictureRules());
+    std::printf("swarm.exe against the native program: %s", c.report.c_str());
+    if (!c.passed && writePicture(c.difference, folder + "/windows-difference.png")) {
+        std::printf("the difference picture: %s/windows-difference.png\n", folder.c_str());
+    }
+    EXPECT_TRUE(c.passed) << c.report;
 }
 
 TEST_F(WindowsProgram, TwentyCAndTwentyBGive240Bodies) {

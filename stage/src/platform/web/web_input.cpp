@@ -308,6 +308,10 @@ void listenToCanvas() {
     keepContextMenuAway();
 }
 
+bool fingerDown() {
+    return state().finger >= 0;
+}
+
 void listenToWindow() {
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     state() = WebInputState{};

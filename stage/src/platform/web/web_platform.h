@@ -21,7 +21,16 @@ struct WebWindowState {
     bool contextLost = false;
     // The window the program asked for, in its own pixels, whatever the canvas's framebuffer.
     int width = 1, height = 1;
+    // The window was asked for multisampling (its settings' samples).
     bool antialias = false;
+    // What the context was made with: multisampled or not. WebGL fixes it with the context.
+    bool multisampled = false;
+    // The multisampling (1) or its absence (0) that the browser last refused a context for,
+    // not asked for again until the other is; -1 for none.
+    int refused = -1;
+    // The listener, after the app's, of each frame's update, where the context is matched to
+    // the style's antialiasing before the frame draws; 0 when none.
+    int matchListener = 0;
     // The canvas is the browser's full-screen element, or has asked to be.
     bool fullscreen = false;
 };
@@ -55,6 +64,8 @@ WebWindowState& webWindowState();
 void listenToCanvas();
 /// Listens to the window's keys, pointer moves and releases and its loss of focus, once.
 void listenToWindow();
+/// Whether a finger holds the canvas: its moves and lifting stay with the element it touched.
+bool fingerDown();
 
 // web_window.cpp, for the input.
 /// Whether the canvas is full screen, where Escape belongs to the browser.

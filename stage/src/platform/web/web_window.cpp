@@ -9,9 +9,19 @@
 // there, at most the window's size times devicePixelRatio and twice the window's size
 // (core/view.cpp), and the renderer scales the window's view onto it, so that a dense screen
 // still gets sharp edges and text.
+//
+// WebGL fixes multisampling when a context is made, and a canvas keeps its first context for
+// good; the sketch's antialiasing (stage::enableAntiAliasing) may change at any frame. So the
+// context follows it through a new canvas: where the style asks for other than the context
+// has, before a frame draws, a copy of the canvas takes its place with a context made to
+// match, and every GL object is made again in it as after a context the browser gave back.
+// The swap and that frame's drawing happen in the one animation frame, which the browser
+// shows whole: the page never sees a canvas without its picture.
 #include "core/seam/backend_events.h"
 #include "core/seam/platform.h"
 #include "platform/web/web_platform.h"
+#include "stage/events.h"
+#include "stage/graphics.h"
 #include "stage/log.h"
 
 #include <algorithm>
@@ -56,12 +66,59 @@ EM_JS(void, watchCanvasBox, (), {
         if (Module['canvas'].parentElement) {
             observer.observe(Module['canvas'].parentElement);
         }
+        Module['stageCanvasObserver'] = observer; // for a canvas that takes this one's place
     }
 });
 // clang-format on
 
 // clang-format off
 EM_JS(bool, pageHasCanvas, (), { return Module['canvas'] instanceof HTMLCanvasElement; });
+// clang-format on
+
+// The canvas on the page gives its place to another, which is Module.canvas from then on,
+// with the focus if it had it and watched instead of it: to a copy of itself (its id, size,
+// attributes and place, without its context or listeners), the one shown being kept aside
+// until commitCanvas, or, `back`, to the canvas kept aside. Within one task nothing of it is
+// shown.
+// clang-format off
+EM_JS(void, exchangeCanvas, (bool back), {
+    const shown = Module['canvas'];
+    const other = back ? Module['stageReplacedCanvas'] : shown.cloneNode(false);
+    if (back) {
+        delete Module['stageReplacedCanvas'];
+    } else {
+        Module['stageReplacedCanvas'] = shown;
+    }
+    const focused = document.activeElement === shown;
+    shown.replaceWith(other);
+    Module['canvas'] = other;
+    if (focused) {
+        other.focus({ preventScroll: true });
+    }
+    const observer = Module['stageCanvasObserver'];
+    if (observer) {
+        observer.unobserve(shown);
+        observer.observe(other);
+    }
+});
+// clang-format on
+
+// The new canvas stays; the old one's context (Emscripten's record of it, `handle`, still
+// there) gives its memory back now rather than whenever the page is collected. Its loss is
+// told to no one: the canvas is off the page, and Emscripten lets go of it next.
+// clang-format off
+EM_JS(void, commitCanvas, (int handle), {
+    delete Module['stageReplacedCanvas'];
+    const record = GL.contexts[handle];
+    const lose = record && record.GLctx.getExtension('WEBGL_lose_context');
+    if (lose) {
+        lose.loseContext();
+    }
+});
+// clang-format on
+
+// clang-format off
+EM_JS(int, canvasItselfFullscreen, (), { return document.fullscreenElement === Module['canvas']; });
 // clang-format on
 
 // What fills the screen: the page's Module.stageFullscreenTarget (the canvas with the page's
@@ -150,7 +207,16 @@ EM_BOOL onResize(int, const EmscriptenUiEvent*, void*) {
     return EM_FALSE;
 }
 
-int makeContext() {
+// Multisampling where the window was made with samples and the style asks for antialiasing,
+// but not from two device pixels to the CSS pixel: edges are sharp there without it, which
+// would fill four samples for each of those pixels.
+bool wantsMultisampling() {
+    const bool dense = emscripten_get_device_pixel_ratio() >= 2.0;
+    return state().antialias && getAntiAliasing() && !dense;
+}
+
+// The canvas's context as stage draws with it, multisampled or not.
+int makeContext(bool multisampled) {
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.majorVersion = 1;
@@ -159,17 +225,21 @@ int makeContext() {
     attributes.alpha = EM_FALSE;
     attributes.depth = EM_TRUE;
     attributes.stencil = EM_FALSE;
-    // Where a CSS pixel has two device pixels or more, edges are sharp without multisampling,
-    // which would fill four samples for each of them. The ratio is known here, and a rotation
-    // of the screen keeps it.
-    const bool dense = emscripten_get_device_pixel_ratio() >= 2.0;
-    attributes.antialias = state().antialias && !dense ? EM_TRUE : EM_FALSE;
+    attributes.antialias = multisampled ? EM_TRUE : EM_FALSE;
     attributes.premultipliedAlpha = EM_TRUE;
     attributes.preserveDrawingBuffer = EM_FALSE;
     // A software rasteriser (no GPU) still draws the page.
     attributes.failIfMajorPerformanceCaveat = EM_FALSE;
     attributes.enableExtensionsByDefault = EM_TRUE;
     return emscripten_webgl_create_context(canvasTarget, &attributes);
+}
+
+// A context as the style and the ratio ask now, recorded so; a refusal before is forgotten.
+int makeMatchingContext() {
+    WebWindowState& web = state();
+    web.multisampled = wantsMultisampling();
+    web.refused = -1;
+    return makeContext(web.multisampled);
 }
 
 void listenToContext();
@@ -194,7 +264,7 @@ EM_BOOL onContextRestored(int, const void*, void*) {
         emscripten_webgl_destroy_context(web.context); // also drops the canvas's listeners
         web.context = 0;
     }
-    web.context = makeContext();
+    web.context = makeMatchingContext();
     if (web.context <= 0) {
         web.context = 0;
         log(LogLevel::Error, "the browser gave the WebGL context back, but it cannot be used");
@@ -213,6 +283,50 @@ void listenToContext() {
     emscripten_set_webglcontextlost_callback(canvasTarget, nullptr, EM_FALSE, onContextLost);
     emscripten_set_webglcontextrestored_callback(canvasTarget, nullptr, EM_FALSE,
                                                  onContextRestored);
+}
+
+// Before each frame draws (after the app's update, where a sketch may have switched it, as
+// after setup and the events since the last frame), the context is made to match the
+// style's antialiasing and the ratio. A switch within the frame's drawing takes effect from
+// the next frame: the picture of one frame is drawn by one context. Not while the browser
+// has the context away (the one it gives back is made to match), nor while the canvas
+// itself fills the screen or a finger holds it: a new element would end the full screen,
+// and the finger's moves and lifting would stay with the old one. The frame after either
+// ends, it switches.
+void matchMultisampling() {
+    WebWindowState& web = state();
+    const bool wanted = wantsMultisampling();
+    if (web.context == 0 || web.contextLost || wanted == web.multisampled ||
+        web.refused == (wanted ? 1 : 0) || canvasItselfFullscreen() ||
+        fingerDown()) {
+        return;
+    }
+    const int old = web.context;
+    exchangeCanvas(false);
+    const int handle = makeContext(wanted);
+    if (handle <= 0) {
+        exchangeCanvas(true); // the old one goes back, with its context
+        // Not asked again, every frame, until the style asks for the other again.
+        web.refused = wanted ? 1 : 0;
+        log(LogLevel::Warning, wanted ? "the browser gave no multisampled WebGL context; edges "
+                                        "stay hard"
+                                      : "the browser gave no WebGL context without "
+                                        "multisampling; edges stay smoothed");
+        return;
+    }
+    web.multisampled = wanted;
+    web.refused = -1;
+    // The objects of the old context go with it, released while it is current; the new one
+    // gets them again as a context given back does, its view included.
+    emscripten_webgl_make_context_current(old);
+    contextLost();
+    commitCanvas(old);
+    emscripten_webgl_destroy_context(old); // also drops the old canvas's listeners
+    web.context = handle;
+    emscripten_webgl_make_context_current(handle);
+    listenToContext();
+    listenToCanvas();
+    contextRestored();
 }
 
 } // namespace
@@ -259,7 +373,7 @@ bool openWindow(const WindowSettings& settings, View& view, std::string* error) 
     emscripten_set_canvas_element_size(canvasTarget, web.width, web.height);
     view = canvasView();
     sizeCanvas(view);
-    const int handle = makeContext();
+    const int handle = makeMatchingContext();
     if (handle <= 0) {
         *error = "no WebGL: the browser gave the page no WebGL context to draw with";
         showPageStatus("no-webgl");
@@ -269,11 +383,19 @@ bool openWindow(const WindowSettings& settings, View& view, std::string* error) 
     emscripten_webgl_make_context_current(handle);
     listenToContext();
     listenToCanvas();
+    if (web.matchListener == 0) {
+        web.matchListener =
+            events().update.add([](EventArgs&) { matchMultisampling(); }, PriorityAfterApp);
+    }
     return true;
 }
 
 void closeWindow() {
     WebWindowState& web = state();
+    if (web.matchListener != 0) {
+        events().update.remove(web.matchListener);
+        web.matchListener = 0;
+    }
     if (web.context == 0) {
         return;
     }
