@@ -297,8 +297,7 @@ void matchMultisampling() {
     WebWindowState& web = state();
     const bool wanted = wantsMultisampling();
     if (web.context == 0 || web.contextLost || wanted == web.multisampled ||
-        web.refused == (wanted ? 1 : 0) || canvasItselfFullscreen() ||
-        fingerDown()) {
+        web.refused == (wanted ? 1 : 0) || canvasItselfFullscreen() || fingerDown()) {
         return;
     }
     const int old = web.context;
