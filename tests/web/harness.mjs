@@ -123,9 +123,16 @@ export async function touchAndHold(page, x, y) {
 }
 
 /// Puts a finger down at page point { x, y } (CSS pixels) and keeps it there; returns lift().
+/// The finger is touch 0, as a phone numbers the first finger on its screen (puppeteer's own
+/// touches are numbered from 1).
 export async function touchAndHoldAt(page, point) {
-  await page.touchscreen.touchStart(point.x, point.y);
-  return () => page.touchscreen.touchEnd();
+  const cdp = await page.createCDPSession();
+  const touch = (type, touchPoints) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+  await touch('touchStart', [{ x: point.x, y: point.y, id: 0 }]);
+  return async () => {
+    await touch('touchEnd', []);
+    await cdp.detach();
+  };
 }
 
 /// Types keys (puppeteer key names: 'c', 'Escape', 'Shift'...) at the focused canvas.
