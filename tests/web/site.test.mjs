@@ -523,6 +523,11 @@ describe('a first visit whose program does not come', () => {
                                            'It starts if it still comes; reloading the page tries again.');
       const waits = await page.evaluate(() => window.longWaits);
       assert.ok(waits.length > 0 && waits.every((ms) => inRange(ms, 20_000, 60_000)), `the page waited ${waits} ms`);
+      // The worker downloads the whole site again: not while the page's own download of the
+      // program is still coming, which it would only slow.
+      assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()) === undefined), true,
+                   'the worker was registered before the program came');
+      assert.deepEqual(server.requests.filter((path) => path === '/swarm.wasm'), ['/swarm.wasm']);
       send();
       await waitForState(page, 'running');
       // The overlay is too small to read on a phone: what the page says of it.
