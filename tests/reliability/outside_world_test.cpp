@@ -199,8 +199,10 @@ TEST_P(FrozenDisplay, EndsTheProgram) {
     ASSERT_FALSE(run.waitForWindow(display, timeout).empty()) << run.errors();
     ASSERT_TRUE(run.waitForOutput(worldCreated, timeout)) << run.errors();
     server.freeze();
-    // Long enough for the next frame to meet the frozen server, well inside its 10 seconds.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Long enough for the next frame to meet the frozen server, well inside its 10 seconds,
+    // and half-way between two of the watch's ticks: a SIGALRM sent at the very moment of a
+    // tick is one the kernel merges with it (see sentByAProcess in signals.cpp).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const auto sent = std::chrono::steady_clock::now();
     if (f.signal != 0) {
         run.signal(f.signal);

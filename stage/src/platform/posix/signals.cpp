@@ -132,7 +132,9 @@ void stopTicking() {
     sigaction(SIGALRM, &alarmBefore, nullptr);
 }
 
-// Whether SIGALRM came from another process (kill -ALRM) rather than from the alarm.
+// Whether SIGALRM came from another process (kill -ALRM) rather than from the alarm. One
+// sent while a tick is still pending (within the instant between the alarm and its handler)
+// is merged with the tick by the kernel, which keeps one pending SIGALRM, and taken as one.
 bool sentByAProcess(const siginfo_t* info) {
     if (info == nullptr) {
         return false;
