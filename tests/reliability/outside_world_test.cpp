@@ -174,13 +174,16 @@ TEST(SilentDisplay, OneThatHasNotAnsweredAfterTenSecondsEndsItWithOneLineAndStat
 // The display's server stopped (its machine or its connection froze): the frame waits on it
 // and never comes back. A termination request still ends the program within a few seconds,
 // and a display that has not answered for 10 seconds ends it too, each with one line that
-// says so and status 1. SIGALRM, which the wait for the display takes as its clock, still
-// ends it as it ends any program.
+// says so and status 1. SIGALRM, which the wait for the display leaves alone, ends it as it
+// ends any program.
 struct Freeze {
     const char* name;
     int signal;         // 0: none sent
     const char* status; // how it ends
     bool line;          // with the line that says the display did not answer
+    // Held stopped (a debugger, Ctrl+Z) while one of the watch's ticks falls due, and sent the
+    // signal then, while that tick still waits to be handled.
+    bool withATick = false;
 };
 
 void PrintTo(const Freeze& f, std::ostream* os) {
@@ -199,13 +202,19 @@ TEST_P(FrozenDisplay, EndsTheProgram) {
     ASSERT_FALSE(run.waitForWindow(display, timeout).empty()) << run.errors();
     ASSERT_TRUE(run.waitForOutput(worldCreated, timeout)) << run.errors();
     server.freeze();
-    // Long enough for the next frame to meet the frozen server, well inside its 10 seconds,
-    // and half-way between two of the watch's ticks: a SIGALRM sent at the very moment of a
-    // tick is one the kernel merges with it (see sentByAProcess in signals.cpp).
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Long enough for the next frame to meet the frozen server, well inside its 10 seconds
+    // (and about when the watch's first tick comes: a SIGALRM then is not taken for it).
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (f.withATick) {
+        run.signal(SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
     const auto sent = std::chrono::steady_clock::now();
     if (f.signal != 0) {
         run.signal(f.signal);
+    }
+    if (f.withATick) {
+        run.signal(SIGCONT);
     }
     const std::optional<int> status = run.waitForExit(timeout);
     const double waited = Seconds(std::chrono::steady_clock::now() - sent).count();
@@ -231,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, FrozenDisplay,
                                            Freeze{"SIGQUIT", SIGQUIT, "exit status 1", true},
                                            Freeze{"SIGABRT", SIGABRT, "exit status 1", true},
                                            Freeze{"none", 0, "exit status 1", true},
-                                           Freeze{"SIGALRM", SIGALRM, "killed by SIGALRM", false}),
+                                           Freeze{"SIGALRM", SIGALRM, "killed by SIGALRM", false},
+                                           Freeze{"SIGALRM_with_a_tick", SIGALRM,
+                                                  "killed by SIGALRM", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Environments it runs in -----------------------------------------------------------------

@@ -5,8 +5,8 @@
 // Everything that a handler here touches is async-signal-safe: lock-free atomics and
 // volatile std::sig_atomic_t of static storage, constant-initialised (never an object that is
 // made on first use, whose guard a handler could meet half-set), the lines' bytes made before
-// the watch starts, and the calls POSIX lists as safe (sigaction, write, _exit). A handler
-// keeps errno for the code it interrupted.
+// the watch starts, and the calls POSIX lists as safe (sigaction, timer_settime, write,
+// _exit). A handler keeps errno for the code it interrupted.
 #include "core/seam/platform.h"
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -35,23 +36,29 @@ static_assert(std::atomic<int>::is_always_lock_free, "a handler's flags must be 
 //
 // While a call that waits on the window system runs (connecting, making the window, the
 // frame's first drawing and its swap, the poll for its events, closing), but for the sketch's
-// code called from inside it, and while a termination request waits for the loop, SIGALRM
-// ticks once a second: alarm(1), set again by each tick. The seconds are
-// counted in ticks, not read from a clock: a process stopped meanwhile (Ctrl+Z, a debugger)
-// and continued gets the ticks it missed as one, so a stop is never taken for a display that
-// does not answer. Outside the watch SIGALRM's action is whatever it was before.
+// code called from inside it, and while a termination request waits for the loop, the watch
+// ticks once a second: a timer of its own, set again by each tick. The seconds are counted in
+// ticks, not read from a clock: a process stopped meanwhile (Ctrl+Z, a debugger) and continued
+// gets the ticks it missed as one, so a stop is never taken for a display that does not
+// answer.
+//
+// The timer rings on a real-time signal, not SIGALRM. Real-time signals queue: a SIGALRM
+// another process sends, or a program's own alarm, is never merged with a tick nor taken for
+// one, and SIGALRM keeps its action throughout (its default still ends the program).
 //
 // The state changes in one place at a time: each handler blocks the others (watchSignals),
 // and the loop's own changes block them all (Blocked).
 
-sigset_t watchSignals; // the five and SIGALRM
-int depth = 0;         // the loop's alone; nested calls count as the outermost
+sigset_t watchSignals; // the five and the tick's
+int tickSignal = 0;    // set before any handler is in
+bool timerMade = false;
+timer_t tickTimer{};
+int depth = 0; // the loop's alone; nested calls count as the outermost
 volatile std::sig_atomic_t watching = 0;
 volatile std::sig_atomic_t startingUp = 0;
 volatile std::sig_atomic_t ticking = 0;
 volatile std::sig_atomic_t ticks = 0;        // in the current outermost call
 volatile std::sig_atomic_t requestTicks = 0; // since the latest request
-struct sigaction alarmBefore {};
 
 class Blocked {
 public:
@@ -90,77 +97,52 @@ void writeOut(const char* text) {
     }
 }
 
-void onTick(int, siginfo_t*, void*);
+// The next tick, in this many seconds (0: none).
+void setTimer(long seconds) {
+#ifdef __EMSCRIPTEN__
+    static_cast<void>(seconds); // no timer is made there
+#else
+    itimerspec next{};
+    next.it_value.tv_sec = seconds;
+    timer_settime(tickTimer, 0, &next, nullptr);
+#endif
+}
 
 void startTicking() {
 #ifdef __EMSCRIPTEN__
     return; // the browser's calls return at once, and nothing could interrupt one that did not
 #endif
-    if (ticking != 0) {
-        return;
-    }
-    struct sigaction action {};
-    action.sa_sigaction = onTick;
-    action.sa_mask = watchSignals;
-    action.sa_flags = SA_RESTART | SA_SIGINFO;
-    sigaction(SIGALRM, &action, &alarmBefore);
-    // A program that keeps SIGALRM for a handler of its own (libFuzzer's time-out, say) keeps
-    // its timer too: no watch there.
-    const bool ownHandler =
-        (alarmBefore.sa_flags & SA_SIGINFO) != 0 ||
-        (alarmBefore.sa_handler != SIG_DFL && alarmBefore.sa_handler != SIG_IGN);
-    if (ownHandler) {
-        sigaction(SIGALRM, &alarmBefore, nullptr);
+    if (ticking != 0 || !timerMade) {
         return;
     }
     ticking = 1;
-    ::alarm(1);
+    setTimer(1);
 }
 
+// Outside the handlers, with the signals blocked (Blocked).
 void stopTicking() {
     if (ticking == 0) {
         return;
     }
-    ::alarm(0);
+    setTimer(0);
     ticking = 0;
-    // A tick that came while the signals were blocked goes with SIG_IGN, instead of meeting
-    // the action that comes back (SIGALRM's default ends the process).
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGALRM, &ignore, nullptr);
-    sigaction(SIGALRM, &alarmBefore, nullptr);
-}
-
-// Whether SIGALRM came from another process (kill -ALRM) rather than from the alarm. One
-// sent while a tick is still pending (within the instant between the alarm and its handler)
-// is merged with the tick by the kernel, which keeps one pending SIGALRM, and taken as one.
-bool sentByAProcess(const siginfo_t* info) {
-    if (info == nullptr) {
-        return false;
-    }
-#ifdef SI_TKILL
-    if (info->si_code == SI_TKILL) {
-        return true;
+#ifndef __EMSCRIPTEN__
+    // A tick already on its way belongs to the watch that ended, not to the next one.
+    sigset_t tick;
+    sigemptyset(&tick);
+    sigaddset(&tick, tickSignal);
+    const timespec none{};
+    while (sigtimedwait(&tick, nullptr, &none) > 0) {
     }
 #endif
-    return info->si_code == SI_USER || info->si_code == SI_QUEUE;
 }
 
-void onTick(int, siginfo_t* info, void*) {
+void onTick(int) {
     const int interrupted = errno;
-    if (sentByAProcess(info)) {
-        // Not a tick: the signal meets the action it would have met without the watch (its
-        // default ends the process), once this handler returns.
-        stopTicking();
-        raise(SIGALRM);
-        errno = interrupted;
-        return;
-    }
     const int request = latestRequest.load(std::memory_order_relaxed);
     const bool waiting = pendingRequest.load(std::memory_order_relaxed) != 0;
     if (watching == 0 && !waiting) {
-        stopTicking(); // a tick that was on its way when the watch ended
+        ticking = 0; // a tick that was on its way when the watch ended
         errno = interrupted;
         return;
     }
@@ -187,7 +169,7 @@ void onTick(int, siginfo_t* info, void*) {
         }
         ::_exit(1);
     }
-    ::alarm(1);
+    setTimer(1);
     errno = interrupted;
 }
 
@@ -249,14 +231,34 @@ void os::prepareProcess() {
 }
 
 void os::installTerminationHandlers() {
+#ifndef __EMSCRIPTEN__
+    if (tickSignal == 0) {
+        // A real-time signal that nothing else in the program uses (glibc keeps the first two
+        // for itself and counts SIGRTMIN from after them).
+        tickSignal = SIGRTMIN + 2;
+        sigevent ring{};
+        ring.sigev_notify = SIGEV_SIGNAL;
+        ring.sigev_signo = tickSignal;
+        timerMade = timer_create(CLOCK_MONOTONIC, &ring, &tickTimer) == 0;
+    }
+#endif
     sigemptyset(&watchSignals);
-    sigaddset(&watchSignals, SIGALRM);
+    if (tickSignal != 0) {
+        sigaddset(&watchSignals, tickSignal);
+    }
     for (int s : terminationSignals) {
         sigaddset(&watchSignals, s);
     }
     const Blocked blocked;
     latestRequest.store(0, std::memory_order_relaxed);
     requestTicks = 0;
+    if (timerMade) {
+        struct sigaction tick {};
+        tick.sa_handler = onTick;
+        tick.sa_mask = watchSignals;
+        tick.sa_flags = SA_RESTART;
+        sigaction(tickSignal, &tick, nullptr);
+    }
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     action.sa_mask = watchSignals;
