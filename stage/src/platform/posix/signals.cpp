@@ -52,7 +52,9 @@ static_assert(std::atomic<int>::is_always_lock_free, "a handler's flags must be 
 sigset_t watchSignals; // the five and the tick's
 int tickSignal = 0;    // set before any handler is in
 bool timerMade = false;
+#ifndef __EMSCRIPTEN__
 timer_t tickTimer{};
+#endif
 int depth = 0; // the loop's alone; nested calls count as the outermost
 volatile std::sig_atomic_t watching = 0;
 volatile std::sig_atomic_t startingUp = 0;
