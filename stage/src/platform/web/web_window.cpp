@@ -244,6 +244,16 @@ int makeMatchingContext() {
 
 void listenToContext();
 
+// Draws with `handle` from now on: its listeners, and every GL object made again for it, as
+// after a context the browser gave back.
+void drawWith(int handle) {
+    state().context = handle;
+    emscripten_webgl_make_context_current(handle);
+    listenToContext();
+    listenToCanvas();
+    contextRestored();
+}
+
 // The loop goes on updating without drawing until the context is back.
 EM_BOOL onContextLost(int, const void*, void*) {
     WebWindowState& web = state();
@@ -264,17 +274,13 @@ EM_BOOL onContextRestored(int, const void*, void*) {
         emscripten_webgl_destroy_context(web.context); // also drops the canvas's listeners
         web.context = 0;
     }
-    web.context = makeMatchingContext();
-    if (web.context <= 0) {
-        web.context = 0;
+    const int handle = makeMatchingContext();
+    if (handle <= 0) {
         log(LogLevel::Error, "the browser gave the WebGL context back, but it cannot be used");
         return EM_FALSE;
     }
-    emscripten_webgl_make_context_current(web.context);
-    listenToContext();
-    listenToCanvas();
     web.contextLost = false;
-    contextRestored();
+    drawWith(handle);
     log(LogLevel::Notice, "the browser gave the WebGL context back; drawing resumes");
     return EM_FALSE;
 }
@@ -321,11 +327,7 @@ void matchMultisampling() {
     contextLost();
     commitCanvas(old);
     emscripten_webgl_destroy_context(old); // also drops the old canvas's listeners
-    web.context = handle;
-    emscripten_webgl_make_context_current(handle);
-    listenToContext();
-    listenToCanvas();
-    contextRestored();
+    drawWith(handle);
 }
 
 } // namespace
