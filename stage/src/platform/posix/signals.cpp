@@ -110,10 +110,9 @@ void setTimer(long seconds) {
 #endif
 }
 
+// No timer is made in the browser's build: its calls return at once, and nothing could
+// interrupt one that did not.
 void startTicking() {
-#ifdef __EMSCRIPTEN__
-    return; // the browser's calls return at once, and nothing could interrupt one that did not
-#endif
     if (ticking != 0 || !timerMade) {
         return;
     }
